@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+if [[ -x build/kzmresize ]]; then
+  exec build/kzmresize
+fi
+exec build/kzmresize-batch --help

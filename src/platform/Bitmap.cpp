@@ -1,0 +1,124 @@
+#include "platform/Bitmap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "platform/Exceptions.h"
+
+namespace kzm {
+
+// Zeroed pixel memory. calloc hands large blocks straight from fresh, already zeroed pages, so
+// a picture that is about to be overwritten costs no extra pass over its memory.
+class PixelBuffer {
+public:
+    explicit PixelBuffer(size_t size) : size_(size) {
+        data_ = static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+        if (!data_) throw EOutOfMemory();
+    }
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+    ~PixelBuffer() { std::free(data_); }
+
+    uint8_t* Data() { return data_; }
+    size_t Size() const { return size_; }
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+TBitmap::~TBitmap() = default;
+
+size_t TBitmap::StrideFor(int width, TPixelFormat format) {
+    const size_t bytes = static_cast<size_t>(width) * (format == TPixelFormat::pf24bit ? 3 : 1);
+    return (bytes + 3) & ~static_cast<size_t>(3);
+}
+
+void TBitmap::Reallocate() {
+    stride_ = StrideFor(width_, format_);
+    if (width_ == 0 || height_ == 0) {
+        pixels_.reset();
+        return;
+    }
+    const size_t rows = static_cast<size_t>(height_);
+    if (stride_ > SIZE_MAX / rows) throw EOutOfMemory();
+    pixels_.reset();  // let go of the old store before asking for the new one
+    pixels_ = std::make_shared<PixelBuffer>(stride_ * rows);
+}
+
+void TBitmap::SetWidth(int width) { SetSize(width, height_); }
+void TBitmap::SetHeight(int height) { SetSize(width_, height); }
+
+void TBitmap::SetSize(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    Reallocate();
+}
+
+void TBitmap::SetPalette(std::vector<TPaletteEntry> palette) {
+    if (palette.size() > 256) palette.resize(256);
+    palette_ = std::move(palette);
+}
+
+void TBitmap::MakeUnique() {
+    if (!pixels_ || pixels_.use_count() == 1) return;
+    auto copy = std::make_shared<PixelBuffer>(pixels_->Size());
+    std::memcpy(copy->Data(), pixels_->Data(), pixels_->Size());
+    pixels_ = std::move(copy);
+}
+
+uint8_t* TBitmap::ScanLine(int y) {
+    MakeUnique();
+    if (!pixels_ || y < 0 || y >= height_) return nullptr;
+    return pixels_->Data() + static_cast<size_t>(height_ - 1 - y) * stride_;
+}
+
+const uint8_t* TBitmap::ScanLine(int y) const {
+    if (!pixels_ || y < 0 || y >= height_) return nullptr;
+    return pixels_->Data() + static_cast<size_t>(height_ - 1 - y) * stride_;
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+    if (format == format_) return;
+    TBitmap converted;
+    converted.format_ = format;
+    converted.SetSize(width_, height_);
+    if (format == TPixelFormat::pf24bit) {
+        // Every pixel takes its palette colour; indices beyond the palette show black.
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* in = std::as_const(*this).ScanLine(y);
+            uint8_t* out = converted.ScanLine(y);
+            for (int x = 0; x < width_; ++x) {
+                const uint8_t index = in[x];
+                TPaletteEntry colour;
+                if (index < palette_.size()) colour = palette_[index];
+                out[3 * x + 0] = colour.blue;
+                out[3 * x + 1] = colour.green;
+                out[3 * x + 2] = colour.red;
+            }
+        }
+    } else {
+        std::vector<TPaletteEntry> grays(256);
+        for (int i = 0; i < 256; ++i) {
+            const auto level = static_cast<uint8_t>(i);
+            grays[i] = {level, level, level};
+        }
+        converted.palette_ = std::move(grays);
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* in = std::as_const(*this).ScanLine(y);
+            uint8_t* out = converted.ScanLine(y);
+            for (int x = 0; x < width_; ++x) {
+                const unsigned blue = in[3 * x], green = in[3 * x + 1], red = in[3 * x + 2];
+                out[x] = static_cast<uint8_t>((red * 299 + green * 587 + blue * 114 + 500) / 1000);
+            }
+        }
+    }
+    *this = std::move(converted);
+}
+
+}  // namespace kzm

@@ -1,0 +1,280 @@
+#include "processing/JpegImage.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "processing/JpegLibrary.h"
+
+namespace kzm {
+
+TJPEGSettings DefaultJPEGSettings;
+
+namespace {
+
+constexpr int kPaletteColours = 236;
+
+[[noreturn]] void ThrowLibraryError(const JpegErrorManager& error) {
+    if (error.bufferOutOfMemory) throw EStreamError::OutOfMemory();
+    throw EJPEG(error.pub.msg_code);
+}
+
+// Four-component rows (CMYK, or YCCK converted to CMYK by the library) to blue, green, red.
+// Files written by Adobe applications store the inks inverted (0 = full ink); others store them
+// plainly (255 = full ink).
+void CmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool adobeInverted) {
+    for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!adobeInverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        bgr[0] = static_cast<uint8_t>((y * k + 127) / 255);
+        bgr[1] = static_cast<uint8_t>((m * k + 127) / 255);
+        bgr[2] = static_cast<uint8_t>((c * k + 127) / 255);
+    }
+}
+
+}  // namespace
+
+TJPEGImage::TJPEGImage() : compressed_(std::make_shared<TJPEGData>()), settings_(DefaultJPEGSettings) {}
+
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::ReadFromFile(const std::string& path) {
+    TFileStream file(path, TFileMode::OpenReadShareDenyWrite);
+    ReadFromStream(file);
+}
+
+void TJPEGImage::ReadFromStream(TStream& stream) {
+    const uint64_t size = stream.Size();
+    const uint64_t position = stream.Position();
+    TakeCompressed(stream, size > position ? size - position : 0);
+}
+
+void TJPEGImage::ReadBlock(TStream& stream) {
+    uint8_t length[4];
+    stream.ReadBuffer(length, 4);
+    const uint32_t count = static_cast<uint32_t>(length[0]) | (static_cast<uint32_t>(length[1]) << 8) |
+                           (static_cast<uint32_t>(length[2]) << 16) | (static_cast<uint32_t>(length[3]) << 24);
+    TakeCompressed(stream, count);
+}
+
+void TJPEGImage::TakeCompressed(TStream& stream, uint64_t count) {
+    compressed_ = std::make_shared<TJPEGData>();
+    decoded_.reset();
+    if (count > SIZE_MAX) throw EStreamError::OutOfMemory();
+    TJPEGData& data = *compressed_;
+    data.Bytes.emplace();
+    data.Bytes->SetSize(static_cast<size_t>(count));
+    stream.ReadBuffer(data.Bytes->Memory(), static_cast<size_t>(count));
+
+    if (count > 0) {
+        JpegDecompressor decompressor;
+        JpegMemorySource source;
+        jpeg_decompress_struct* cinfo = &decompressor.cinfo;
+        const uint8_t* bytes = data.Bytes->Memory();
+        const bool ok = RunGuarded(decompressor.error, [&] {
+            decompressor.Create();
+            AttachMemorySource(cinfo, source, bytes, static_cast<size_t>(count));
+            jpeg_read_header(cinfo, TRUE);
+        });
+        if (!ok) ThrowLibraryError(decompressor.error);
+        data.DataWidth = static_cast<int32_t>(cinfo->image_width);
+        data.DataHeight = static_cast<int32_t>(cinfo->image_height);
+        data.IsGray = cinfo->jpeg_color_space == JCS_GRAYSCALE;
+    }
+    Changed();
+}
+
+TBitmap& TJPEGImage::DecodedBitmap() {
+    if (decoded_) return *decoded_;
+    decoded_ = std::make_unique<TBitmap>();
+    TBitmap& picture = *decoded_;
+    // An object that never held bytes has nothing to decode: it gives an empty picture.
+    if (!compressed_->Bytes) return picture;
+
+    const TMemoryStream& bytes = *compressed_->Bytes;
+    JpegDecompressor decompressor;
+    JpegMemorySource source;
+    jpeg_decompress_struct* cinfo = &decompressor.cinfo;
+    const bool eightBit = settings_.OutputDepth == TJPEGPixelFormat::Depth8;
+    const bool smoothing = settings_.BlockSmoothing;
+
+    bool ok = RunGuarded(decompressor.error, [&] {
+        decompressor.Create();
+        AttachMemorySource(cinfo, source, bytes.Memory(), static_cast<size_t>(bytes.Size()));
+        jpeg_read_header(cinfo, TRUE);
+        cinfo->scale_num = 1;
+        cinfo->scale_denom = 1;
+        cinfo->do_block_smoothing = smoothing ? TRUE : FALSE;
+        switch (cinfo->out_color_space) {
+            case JCS_GRAYSCALE:
+                break;
+            case JCS_RGB:
+                // Rows come out exactly as a 24-bit picture stores them: blue first.
+                cinfo->out_color_space = JCS_EXT_BGR;
+                break;
+            case JCS_CMYK:
+                break;
+            default:
+                ERREXIT(cinfo, JERR_CONVERSION_NOTIMPL);
+        }
+        const bool fourComponents = cinfo->out_color_space == JCS_CMYK;
+        if (!fourComponents && (eightBit || cinfo->out_color_space == JCS_GRAYSCALE)) {
+            cinfo->quantize_colors = TRUE;
+            cinfo->desired_number_of_colors = kPaletteColours;
+        }
+    });
+    if (!ok) ThrowLibraryError(decompressor.error);
+
+    const bool gray = cinfo->out_color_space == JCS_GRAYSCALE;
+    const bool cmyk = cinfo->out_color_space == JCS_CMYK;
+    picture.SetPixelFormat(cinfo->quantize_colors ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
+
+    ok = RunGuarded(decompressor.error, [&] { jpeg_start_decompress(cinfo); });
+    if (!ok) ThrowLibraryError(decompressor.error);
+
+    picture.SetWidth(static_cast<int>(cinfo->output_width));
+    picture.SetHeight(static_cast<int>(cinfo->output_height));
+    bool paletteSet = false;
+    if (cinfo->colormap != nullptr) {
+        std::vector<TPaletteEntry> palette(static_cast<size_t>(cinfo->actual_number_of_colors));
+        for (size_t i = 0; i < palette.size(); ++i) {
+            if (gray) {
+                const uint8_t level = cinfo->colormap[0][i];
+                palette[i] = {level, level, level};
+            } else {
+                palette[i] = {cinfo->colormap[2][i], cinfo->colormap[1][i], cinfo->colormap[0][i]};
+            }
+        }
+        picture.SetPalette(std::move(palette));
+        paletteSet = true;
+    }
+
+    // Four-component rows need a row of their own before they are turned into blue, green, red.
+    std::vector<uint8_t> cmykRow(cmyk ? static_cast<size_t>(cinfo->output_width) * 4 : 0);
+    uint8_t* const cmykRowData = cmykRow.data();
+    const bool adobeInverted = cmyk && cinfo->saw_Adobe_marker;
+    uint8_t* const firstRow = picture.ScanLine(0);
+    const ptrdiff_t rowStep = picture.RowStep();
+    const int width = picture.Width();
+
+    ok = RunGuarded(decompressor.error, [&] {
+        uint8_t* row = firstRow;
+        while (cinfo->output_scanline < cinfo->output_height) {
+            JSAMPROW target = cmyk ? cmykRowData : row;
+            const JDIMENSION got = jpeg_read_scanlines(cinfo, &target, 1);
+            if (cmyk && got > 0) CmykRowToBgr(cmykRowData, row, width, adobeInverted);
+            row += rowStep * static_cast<ptrdiff_t>(got);
+        }
+        jpeg_finish_decompress(cinfo);
+    });
+    if (!ok) ThrowLibraryError(decompressor.error);
+    if (paletteSet) Changed();
+    return picture;
+}
+
+void TJPEGImage::CopyToBitmap(TBitmap& target) { target.Assign(DecodedBitmap()); }
+
+void TJPEGImage::CopyFromBitmap(const TBitmap& source) {
+    auto copy = std::make_unique<TBitmap>(source);
+    compressed_ = std::make_shared<TJPEGData>();
+    decoded_ = std::move(copy);
+    Changed();
+}
+
+void TJPEGImage::Encode() {
+    JpegCompressor compressor;
+    jpeg_compress_struct* cinfo = &compressor.cinfo;
+    bool ok = RunGuarded(compressor.error, [&] { compressor.Create(); });
+    if (!ok) ThrowLibraryError(compressor.error);
+
+    if (compressed_->Bytes) compressed_ = std::make_shared<TJPEGData>();
+    TJPEGData& data = *compressed_;
+    data.Bytes.emplace();
+    if (!decoded_ || decoded_->Empty()) return;
+
+    data.DataWidth = decoded_->Width();
+    data.DataHeight = decoded_->Height();
+    data.IsGray = false;
+    cinfo->image_width = static_cast<JDIMENSION>(decoded_->Width());
+    cinfo->image_height = static_cast<JDIMENSION>(decoded_->Height());
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_EXT_BGR;
+
+    // A 24-bit picture is shared, not copied; only another format costs a converted copy.
+    TBitmap working(*decoded_);
+    working.SetPixelFormat(TPixelFormat::pf24bit);
+    const TBitmap& rows = working;
+    const uint8_t* const firstRow = rows.ScanLine(0);
+    const ptrdiff_t rowStep = rows.RowStep();
+    const int quality = settings_.Quality;
+    JpegMemoryDestination destination;
+    TMemoryStream* const out = &*data.Bytes;
+
+    ok = RunGuarded(compressor.error, [&] {
+        jpeg_set_defaults(cinfo);
+        jpeg_set_quality(cinfo, quality, TRUE);
+        AttachMemoryDestination(cinfo, destination, *out);
+        jpeg_start_compress(cinfo, TRUE);
+        const uint8_t* row = firstRow;
+        while (cinfo->next_scanline < cinfo->image_height) {
+            // libjpeg's row type is not const, but the encoder only reads from it.
+            JSAMPROW pointer = const_cast<uint8_t*>(row);
+            const JDIMENSION done = jpeg_write_scanlines(cinfo, &pointer, 1);
+            row += rowStep * static_cast<ptrdiff_t>(done);
+        }
+        jpeg_finish_compress(cinfo);
+    });
+    if (!ok) {
+        data.Bytes.reset();
+        ThrowLibraryError(compressor.error);
+    }
+}
+
+void TJPEGImage::WriteToStream(TStream& stream) {
+    if (!compressed_->Bytes) Encode();
+    const TMemoryStream& bytes = *compressed_->Bytes;
+    stream.WriteBuffer(bytes.Memory(), static_cast<size_t>(bytes.Size()));
+}
+
+void TJPEGImage::WriteToFile(const std::string& path) {
+    TFileStream file(path, TFileMode::Create);
+    try {
+        WriteToStream(file);
+        file.Close();
+    } catch (...) {
+        // Whatever was written is not a usable picture; do not leave it looking like a result.
+        try {
+            file.Close();
+        } catch (...) {
+        }
+        DeleteFile(path);
+        throw;
+    }
+}
+
+int TJPEGImage::PixelWidth() const { return decoded_ ? decoded_->Width() : compressed_->DataWidth; }
+int TJPEGImage::PixelHeight() const { return decoded_ ? decoded_->Height() : compressed_->DataHeight; }
+
+bool TJPEGImage::IsEmpty() const { return !compressed_->Bytes && (!decoded_ || decoded_->Empty()); }
+
+void TJPEGImage::DrawScaled(TCanvas& canvas, const TRect& rect) { canvas.StretchDraw(rect, DecodedBitmap()); }
+
+void InitializeJpegCodec(int screenBitsPerPixel) {
+    DefaultJPEGSettings.OutputDepth = (screenBitsPerPixel > 0 && screenBitsPerPixel <= 8)
+                                          ? TJPEGPixelFormat::Depth8
+                                          : TJPEGPixelFormat::Depth24;
+    const TGraphicClass jpegClass{TJPEGImage::ClassName, [] { return std::make_unique<TJPEGImage>(); }};
+    TPicture::UnregisterGraphicClass(TJPEGImage::ClassName);
+    TPicture::RegisterFileFormat("jpeg", "JPEG Image File", jpegClass);
+    TPicture::RegisterFileFormat("jpg", "JPEG Image File", jpegClass);
+}
+
+void FinalizeJpegCodec() { TPicture::UnregisterGraphicClass(TJPEGImage::ClassName); }
+
+}  // namespace kzm

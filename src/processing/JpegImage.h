@@ -1,0 +1,101 @@
+#pragma once
+// The JPEG picture object: holds the complete bytes of one JPEG file, decodes them into a TBitmap
+// at the first request for the picture, and encodes a TBitmap back into bytes when bytes are next
+// needed. All pixel work is done by libjpeg.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Bitmap.h"
+#include "platform/Graphics.h"
+#include "platform/Streams.h"
+
+namespace kzm {
+
+enum class TJPEGPixelFormat { Depth24 = 0, Depth8 = 1 };
+
+struct TJPEGSettings {
+    // Handed to jpeg_set_quality; 1 to 100 are meaningful, others are clamped by the library rule.
+    uint8_t Quality = 90;
+    // Pixel format of decoded colour pictures.
+    TJPEGPixelFormat OutputDepth = TJPEGPixelFormat::Depth24;
+    bool BlockSmoothing = true;
+};
+
+// Settings every new TJPEGImage starts from.
+extern TJPEGSettings DefaultJPEGSettings;
+
+// Compressed data, shared between holders by reference count (std::shared_ptr).
+struct TJPEGData {
+    std::optional<TMemoryStream> Bytes;  // none, or the compressed bytes
+    int32_t DataHeight = 0;
+    int32_t DataWidth = 0;
+    bool IsGray = false;
+};
+
+class TJPEGImage : public TGraphic {
+public:
+    static constexpr const char* ClassName = "TJPEGImage";
+
+    TJPEGImage();
+    ~TJPEGImage() override;
+    TJPEGImage(const TJPEGImage&) = delete;
+    TJPEGImage& operator=(const TJPEGImage&) = delete;
+
+    // Takes a file's bytes (header parsed only). EFOpenError when it cannot be opened, EJPEG when
+    // the data is not JPEG.
+    void ReadFromFile(const std::string& path);
+    void ReadFromStream(TStream& stream);
+    void ReadBlock(TStream& stream) override;
+    void LoadFromStream(TStream& stream) override { ReadFromStream(stream); }
+
+    // Encodes when there are no bytes, then writes all bytes in one write.
+    void WriteToStream(TStream& stream);
+    void SaveToStream(TStream& stream) override { WriteToStream(stream); }
+    // Creates the file first (EFCreateError), then encodes and writes. When encoding or writing
+    // fails after the file was created, the file is removed before the failure passes on, so no
+    // partial file is left that looks like a result.
+    void WriteToFile(const std::string& path);
+
+    // Decodes if needed; the target becomes an exact copy of the decoded picture.
+    void CopyToBitmap(TBitmap& target);
+    // Drops the compressed data and keeps a copy of the source as the picture.
+    void CopyFromBitmap(const TBitmap& source);
+    // Decodes on the first request, afterwards gives the same picture (owned by this object).
+    TBitmap& DecodedBitmap();
+
+    int PixelWidth() const;
+    int PixelHeight() const;
+    int Width() const override { return PixelWidth(); }
+    int Height() const override { return PixelHeight(); }
+    bool IsEmpty() const override;
+    void Draw(TCanvas& canvas, const TRect& rect) override { DrawScaled(canvas, rect); }
+    void DrawScaled(TCanvas& canvas, const TRect& rect);
+
+    uint8_t Quality() const { return settings_.Quality; }
+    void SetQuality(unsigned value) { settings_.Quality = static_cast<uint8_t>(value); }
+    const TJPEGSettings& Settings() const { return settings_; }
+    TJPEGSettings& Settings() { return settings_; }
+
+    // The compressed record (shared); never null.
+    const std::shared_ptr<TJPEGData>& Compressed() const { return compressed_; }
+    bool HasDecoded() const { return decoded_ != nullptr; }
+
+private:
+    void TakeCompressed(TStream& stream, uint64_t count);
+    void Encode();
+
+    std::shared_ptr<TJPEGData> compressed_;
+    std::unique_ptr<TBitmap> decoded_;
+    TJPEGSettings settings_;
+};
+
+// Start-up of the codec: chooses the decoded colour depth from the screen's bits per pixel times
+// colour planes (0 when there is no screen), then registers TJPEGImage with the picture registry
+// under "jpeg" and "jpg".
+void InitializeJpegCodec(int screenBitsPerPixel);
+// Shutdown: removes the registration.
+void FinalizeJpegCodec();
+
+}  // namespace kzm

@@ -1,0 +1,155 @@
+#include "processing/JpegLibrary.h"
+
+#include "platform/Streams.h"
+
+namespace kzm {
+namespace {
+
+// libjpeg calls these through C function pointers.
+extern "C" {
+
+static void ErrorExit(j_common_ptr cinfo) {
+    auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    std::longjmp(manager->jump, 1);
+}
+
+// Warnings and trace messages are dropped, so damage the library can work around never stops an
+// operation; no message text is ever built or printed.
+static void EmitMessage(j_common_ptr, int) {}
+static void OutputMessage(j_common_ptr) {}
+static void FormatMessage(j_common_ptr, char* buffer) {
+    if (buffer) buffer[0] = '\0';
+}
+static void ResetErrorManager(j_common_ptr cinfo) {
+    cinfo->err->msg_code = 0;
+    cinfo->err->num_warnings = 0;
+}
+
+static void InitSource(j_decompress_ptr) {}
+
+static const JOCTET kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
+
+static boolean FillInputBuffer(j_decompress_ptr cinfo) {
+    auto* source = reinterpret_cast<JpegMemorySource*>(cinfo->src);
+    if (source->offset < source->size) {
+        size_t n = source->size - source->offset;
+        if (source->blockSize != 0 && n > source->blockSize) n = source->blockSize;
+        source->pub.next_input_byte = source->data + source->offset;
+        source->pub.bytes_in_buffer = n;
+        source->offset += n;
+        return TRUE;
+    }
+    if (source->size == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->pub.next_input_byte = kFakeEndOfImage;
+    source->pub.bytes_in_buffer = 2;
+    return TRUE;
+}
+
+static void SkipInputData(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    auto& pub = cinfo->src;
+    auto remaining = static_cast<size_t>(count);
+    while (remaining > pub->bytes_in_buffer) {
+        remaining -= pub->bytes_in_buffer;
+        FillInputBuffer(cinfo);
+    }
+    pub->next_input_byte += remaining;
+    pub->bytes_in_buffer -= remaining;
+}
+
+static void TermSource(j_decompress_ptr) {}
+
+static void InitDestination(j_compress_ptr cinfo) {
+    auto* destination = reinterpret_cast<JpegMemoryDestination*>(cinfo->dest);
+    destination->pub.next_output_byte = destination->block;
+    destination->pub.free_in_buffer = JpegMemoryDestination::kBlockSize;
+}
+
+// Appends to the byte buffer; a failure to grow becomes the library's output-write error after the
+// C++ exception has been fully handled (never jump out of a catch block).
+static void AppendOrFail(j_compress_ptr cinfo, size_t count) {
+    auto* destination = reinterpret_cast<JpegMemoryDestination*>(cinfo->dest);
+    bool failed = false;
+    try {
+        destination->bytes->WriteBuffer(destination->block, count);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) {
+        reinterpret_cast<JpegErrorManager*>(cinfo->err)->bufferOutOfMemory = true;
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    }
+}
+
+static boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+    AppendOrFail(cinfo, JpegMemoryDestination::kBlockSize);
+    InitDestination(cinfo);
+    return TRUE;
+}
+
+static void TermDestination(j_compress_ptr cinfo) {
+    auto* destination = reinterpret_cast<JpegMemoryDestination*>(cinfo->dest);
+    const size_t used = JpegMemoryDestination::kBlockSize - destination->pub.free_in_buffer;
+    if (used > 0) AppendOrFail(cinfo, used);
+}
+
+}  // extern "C"
+
+}  // namespace
+
+jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager) {
+    jpeg_error_mgr* pub = jpeg_std_error(&manager.pub);
+    pub->error_exit = ErrorExit;
+    pub->emit_message = EmitMessage;
+    pub->output_message = OutputMessage;
+    pub->format_message = FormatMessage;
+    pub->reset_error_mgr = ResetErrorManager;
+    manager.bufferOutOfMemory = false;
+    return pub;
+}
+
+JpegDecompressor::JpegDecompressor() { cinfo.err = InstallErrorManager(error); }
+JpegDecompressor::~JpegDecompressor() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+}
+void JpegDecompressor::Create() {
+    jpeg_create_decompress(&cinfo);
+    created = true;
+}
+
+JpegCompressor::JpegCompressor() { cinfo.err = InstallErrorManager(error); }
+JpegCompressor::~JpegCompressor() {
+    if (created) jpeg_destroy_compress(&cinfo);
+}
+void JpegCompressor::Create() {
+    jpeg_create_compress(&cinfo);
+    created = true;
+}
+
+void AttachMemorySource(j_decompress_ptr cinfo, JpegMemorySource& source, const uint8_t* data,
+                        size_t size, size_t blockSize) {
+    source.pub.init_source = InitSource;
+    source.pub.fill_input_buffer = FillInputBuffer;
+    source.pub.skip_input_data = SkipInputData;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = TermSource;
+    source.pub.next_input_byte = nullptr;
+    source.pub.bytes_in_buffer = 0;
+    source.data = data;
+    source.size = size;
+    source.offset = 0;
+    source.blockSize = blockSize;
+    cinfo->src = &source.pub;
+}
+
+void AttachMemoryDestination(j_compress_ptr cinfo, JpegMemoryDestination& destination,
+                             TMemoryStream& bytes) {
+    destination.pub.init_destination = InitDestination;
+    destination.pub.empty_output_buffer = EmptyOutputBuffer;
+    destination.pub.term_destination = TermDestination;
+    destination.bytes = &bytes;
+    cinfo->dest = &destination.pub;
+}
+
+}  // namespace kzm

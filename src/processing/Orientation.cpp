@@ -1,0 +1,138 @@
+#include "processing/Orientation.h"
+
+#include <cstring>
+#include <utility>
+
+namespace kzm {
+namespace {
+
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, size_t size, bool bigEndian) : data_(data), size_(size), big_(bigEndian) {}
+    bool U16(size_t at, uint32_t& value) const {
+        if (at > size_ || size_ - at < 2) return false;
+        value = big_ ? (data_[at] << 8) | data_[at + 1] : data_[at] | (data_[at + 1] << 8);
+        return true;
+    }
+    bool U32(size_t at, uint32_t& value) const {
+        uint32_t high = 0, low = 0;
+        if (at > size_ || size_ - at < 4) return false;
+        if (big_) {
+            U16(at, high);
+            U16(at + 2, low);
+        } else {
+            U16(at, low);
+            U16(at + 2, high);
+        }
+        value = (high << 16) | low;
+        return true;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    bool big_;
+};
+
+// Orientation from a TIFF structure (the body of an Exif segment after "Exif\0\0").
+int OrientationFromTiff(const uint8_t* tiff, size_t size) {
+    if (size < 8) return 1;
+    bool big;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        big = false;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        big = true;
+    else
+        return 1;
+    const ByteReader reader(tiff, size, big);
+    uint32_t magic = 0, ifd = 0, count = 0;
+    if (!reader.U16(2, magic) || magic != 42 || !reader.U32(4, ifd) || !reader.U16(ifd, count)) return 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t entry = static_cast<size_t>(ifd) + 2 + 12 * static_cast<size_t>(i);
+        uint32_t tag = 0, type = 0, value = 0;
+        if (!reader.U16(entry, tag) || !reader.U16(entry + 2, type)) return 1;
+        if (tag != 0x0112) continue;
+        if (type != 3 || !reader.U16(entry + 8, value)) return 1;  // SHORT, value inline
+        return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int ReadExifOrientation(const uint8_t* data, size_t size) {
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 1;
+    size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF) return 1;
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        // Frame headers, scans and the end of the image: EXIF comes before them or not at all.
+        if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ||
+            marker == 0xDA || marker == 0xD9)
+            return 1;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
+            at += 2;
+            continue;
+        }
+        const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
+        if (length < 2 || length > size - at - 2) return 1;
+        const uint8_t* body = data + at + 4;
+        const size_t bodySize = length - 2;
+        if (marker == 0xE1 && bodySize >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0)
+            return OrientationFromTiff(body + 6, bodySize - 6);
+        at += 2 + length;
+    }
+    return 1;
+}
+
+void OrientBitmap(TBitmap& picture, int orientation) {
+    if (orientation < 2 || orientation > 8 || picture.Empty()) return;
+    const int w = picture.Width(), h = picture.Height();
+    const bool swapsAxes = orientation >= 5;
+    const int outW = swapsAxes ? h : w;
+    const int outH = swapsAxes ? w : h;
+    const size_t bpp = static_cast<size_t>(picture.BytesPerPixel());
+
+    TBitmap upright;
+    upright.SetPixelFormat(picture.PixelFormat());
+    upright.SetPalette(picture.Palette());
+    upright.SetSize(outW, outH);
+    const TBitmap& in = picture;
+
+    // For output pixel (x, y): the source pixel is (sx, sy) = origin + x * dx + y * dy, where each
+    // of dx and dy moves one step along one source axis.
+    struct Map {
+        int x0, y0;    // source of output (0, 0)
+        int xdx, ydx;  // source step for x + 1
+        int xdy, ydy;  // source step for y + 1
+    };
+    Map m{};
+    switch (orientation) {
+        case 2: m = {w - 1, 0, -1, 0, 0, 1}; break;
+        case 3: m = {w - 1, h - 1, -1, 0, 0, -1}; break;
+        case 4: m = {0, h - 1, 1, 0, 0, -1}; break;
+        case 5: m = {0, 0, 0, 1, 1, 0}; break;
+        case 6: m = {0, h - 1, 0, -1, 1, 0}; break;
+        case 7: m = {w - 1, h - 1, 0, -1, -1, 0}; break;
+        case 8: m = {w - 1, 0, 0, 1, -1, 0}; break;
+    }
+    for (int y = 0; y < outH; ++y) {
+        uint8_t* out = upright.ScanLine(y);
+        int sx = m.x0 + y * m.xdy;
+        int sy = m.y0 + y * m.ydy;
+        if (m.ydx == 0) {
+            // The output row runs along one source row.
+            const uint8_t* row = in.ScanLine(sy);
+            for (int x = 0; x < outW; ++x, sx += m.xdx, out += bpp) std::memcpy(out, row + sx * bpp, bpp);
+        } else {
+            for (int x = 0; x < outW; ++x, sy += m.ydx, out += bpp) std::memcpy(out, in.ScanLine(sy) + sx * bpp, bpp);
+        }
+    }
+    picture = std::move(upright);
+}
+
+}  // namespace kzm

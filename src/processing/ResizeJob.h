@@ -1,0 +1,50 @@
+#pragma once
+// The photograph resize job: one photograph file in, its reduced copy beside it out.
+#include <string>
+
+#include "platform/Bitmap.h"
+
+namespace kzm {
+
+// Every reduced copy is named after the photograph's file name up to its first '.', plus this.
+inline constexpr const char* kOutputSuffix = "_kzm.jpg";
+inline constexpr int kOutputQuality = 100;
+
+enum class TResizeOutcome {
+    Written,         // the reduced copy was written
+    NotTaller,       // the photograph is not taller than the target height: left alone
+    Unreadable,      // the photograph could not be opened, read or decoded: passed over
+    NoDirectory,     // the output directory could not be made: nothing written
+};
+
+struct TResizeResult {
+    TResizeOutcome outcome = TResizeOutcome::Unreadable;
+    std::string outputPath;  // the path written, when written
+};
+
+// Reads the photograph at path; when it is taller than targetHeight, writes a copy exactly
+// targetHeight high (width in proportion) at quality 100 into the photograph's directory. A
+// photograph that cannot be read, or is not taller, is passed over without an exception; failures
+// after a successful read (sizing, resampling, saving) leave as exceptions.
+TResizeResult ResizePhotograph(const std::string& path, int targetHeight);
+
+// The output file name for a photograph's file-name part: the characters before its first '.'
+// followed by "_kzm.jpg".
+std::string OutputFileName(const std::string& fileName);
+
+// The width of the reduced copy: targetHeight * width / height, rounded, at least 1.
+int ReducedWidth(int targetHeight, int width, int height);
+
+// Fills picture from the JPEG file directory + fileName, upright; false on any failure (never raises).
+bool LoadJpegFile(TBitmap& picture, const std::string& directory, const std::string& fileName);
+
+// Writes picture as a JPEG file directory + fileName at the given quality. Raises what directory
+// creation, file creation, encoding or writing raise. Returns false, having done nothing, when the
+// directory cannot be made; true when the file was written.
+bool SaveJpegFile(const TBitmap& picture, const std::string& directory, const std::string& fileName, int quality);
+
+// Makes every missing level of the directory; true when it exists at the end. Raises
+// "Unable to create directory" for an empty path.
+bool MakeDirectoryPath(const std::string& directory);
+
+}  // namespace kzm

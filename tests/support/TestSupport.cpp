@@ -1,0 +1,114 @@
+#include "support/TestSupport.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/Streams.h"
+#include "processing/JpegImage.h"
+
+namespace kzm::test {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kzmtest-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // Tests make files read-only; give write permission back so everything can be removed.
+    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+TBitmap MakeTestPicture(int width, int height) {
+    TBitmap picture;
+    picture.SetPixelFormat(TPixelFormat::pf24bit);
+    picture.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = picture.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x + 0] = static_cast<uint8_t>((x * 7 + y * 3) & 0xFF);           // blue
+            row[3 * x + 1] = static_cast<uint8_t>((x * 2 + y * 5 + 60) & 0xFF);      // green
+            row[3 * x + 2] = static_cast<uint8_t>(((x ^ y) * 3 + 120) & 0xFF);       // red
+        }
+    }
+    return picture;
+}
+
+TBitmap MakeSolidPicture(int width, int height, uint8_t blue, uint8_t green, uint8_t red) {
+    TBitmap picture;
+    picture.SetPixelFormat(TPixelFormat::pf24bit);
+    picture.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = picture.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x + 0] = blue;
+            row[3 * x + 1] = green;
+            row[3 * x + 2] = red;
+        }
+    }
+    return picture;
+}
+
+std::vector<uint8_t> EncodeJpeg(const TBitmap& picture, int quality) {
+    TJPEGImage jpeg;
+    jpeg.CopyFromBitmap(picture);
+    jpeg.SetQuality(static_cast<unsigned>(quality));
+    TMemoryStream stream;
+    jpeg.WriteToStream(stream);
+    return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
+}
+
+void WriteTestJpeg(const std::string& path, int width, int height, int quality) {
+    WriteFileBytes(path, EncodeJpeg(MakeTestPicture(width, height), quality));
+}
+
+int RunShell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string RunShellOutput(const std::string& command, int* status) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        if (status) *status = -1;
+        return output;
+    }
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+std::string SharedPhotosDir() {
+    const std::filesystem::path dir = std::filesystem::path(KZM_SOURCE_DIR) / ".." / "shared" / "photos";
+    std::error_code ignored;
+    return std::filesystem::is_directory(dir, ignored) ? std::filesystem::canonical(dir).string() : std::string();
+}
+
+}  // namespace kzm::test

@@ -1,0 +1,49 @@
+#pragma once
+// Helpers shared by the tests.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+namespace kzm::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    // The path of a file in the folder, as a string with the folder's trailing '/'.
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A 24-bit picture whose pixels are a smooth, colourful function of their position (every byte
+// distinct enough that a swapped channel or a shifted row shows).
+TBitmap MakeTestPicture(int width, int height);
+// A 24-bit picture of one colour.
+TBitmap MakeSolidPicture(int width, int height, uint8_t blue, uint8_t green, uint8_t red);
+
+// Encodes a picture with the project's codec at the given quality.
+std::vector<uint8_t> EncodeJpeg(const TBitmap& picture, int quality = 90);
+// Writes a JPEG of a test picture of that size to path.
+void WriteTestJpeg(const std::string& path, int width, int height, int quality = 90);
+
+// Runs a shell command; returns its exit status (-1 when it could not run).
+int RunShell(const std::string& command);
+// Runs a shell command and returns what it printed on standard output.
+std::string RunShellOutput(const std::string& command, int* status = nullptr);
+
+// The folder of real photographs shipped beside the project (empty string when absent).
+std::string SharedPhotosDir();
+
+}  // namespace kzm::test

@@ -8,6 +8,7 @@
 
 #include "platform/Streams.h"
 #include "processing/JpegImage.h"
+#include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
 #include "support/TestSupport.h"
 
@@ -141,6 +142,42 @@ TEST(JpegOracle, DecodingEqualsDjpegOnRealPhotographs) {
     if (photos.empty()) GTEST_SKIP() << "no shared photographs beside the project";
     for (const char* name : {"progressive-960x1280.jpg", "phone-3264x2448-orient6.jpg", "camera-4288x2848.jpg"})
         ExpectSameAsDjpeg(photos + "/" + name, "", 3);
+}
+
+// Only the resampler is ours here: djpeg decodes the photograph, cjpeg encodes the reduced pixels,
+// and the job's copy must be exactly that file.
+TEST(JpegOracle, WholeJobEqualsDjpegThenResampleThenCjpeg) {
+    TempDir dir;
+    WritePpm(dir.File("in.ppm"), test::MakeTestPicture(640, 720));
+    ASSERT_EQ(RunShell("cjpeg -quality 88 -outfile " + dir.File("photo.jpg") + " " + dir.File("in.ppm")), 0);
+    std::vector<std::string> photos = {dir.File("photo.jpg")};
+    if (!test::SharedPhotosDir().empty()) photos.push_back(test::SharedPhotosDir() + "/progressive-960x1280.jpg");
+
+    for (const std::string& photo : photos) {
+        const std::string local = dir.File("job.jpg");
+        std::filesystem::copy_file(photo, local, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(ResizePhotograph(local, 400).outcome, TResizeOutcome::Written);
+
+        ASSERT_EQ(RunShell("djpeg -ppm -outfile " + dir.File("decoded.ppm") + " " + local), 0);
+        const Pnm decoded = ReadPnm(dir.File("decoded.ppm"));
+        TBitmap source;
+        source.SetSize(decoded.width, decoded.height);
+        for (int y = 0; y < decoded.height; ++y)
+            for (int x = 0; x < decoded.width; ++x) {
+                const uint8_t* rgb = &decoded.samples[3 * (static_cast<size_t>(y) * decoded.width + x)];
+                uint8_t* bgr = source.ScanLine(y) + 3 * x;
+                bgr[0] = rgb[2];
+                bgr[1] = rgb[1];
+                bgr[2] = rgb[0];
+            }
+        TBitmap reduced;
+        reduced.SetHeight(400);
+        reduced.SetWidth(ReducedWidth(400, decoded.width, decoded.height));
+        ResampleBitmap(source, reduced);
+        WritePpm(dir.File("reduced.ppm"), reduced);
+        ASSERT_EQ(RunShell("cjpeg -quality 100 -outfile " + dir.File("expected.jpg") + " " + dir.File("reduced.ppm")), 0);
+        EXPECT_TRUE(ReadFileBytes(dir.File("job_kzm.jpg")) == ReadFileBytes(dir.File("expected.jpg"))) << photo;
+    }
 }
 
 }  // namespace

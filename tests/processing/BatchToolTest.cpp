@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/TestSupport.h"
+
+namespace kzm {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Batch(const std::string& arguments, int* status) {
+    return test::RunShellOutput(std::string(KZM_BATCH_TOOL) + " " + arguments + " 2>&1", status);
+}
+
+TEST(BatchTool, ReportsEveryPhotographAndFailsOnlyOnFailures) {
+    test::TempDir dir;
+    test::WriteTestJpeg(dir.File("tall.jpg"), 300, 600);
+    test::WriteTestJpeg(dir.File("short.jpg"), 300, 200);
+    test::WriteFileBytes(dir.File("broken.jpg"), {'x'});
+    int status = -1;
+    const std::string out =
+        Batch("'" + dir.File("tall.jpg") + "' '" + dir.File("short.jpg") + "' '" + dir.File("broken.jpg") + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find(dir.File("tall.jpg") + ": written " + dir.File("tall_kzm.jpg")), std::string::npos) << out;
+    EXPECT_NE(out.find(dir.File("short.jpg") + ": passed over (not taller than 400 pixels)"), std::string::npos) << out;
+    EXPECT_NE(out.find(dir.File("broken.jpg") + ": passed over (cannot be read)"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(dir.File("tall_kzm.jpg")));
+    EXPECT_LT(out.find("tall.jpg"), out.find("short.jpg"));
+
+    // A failure is reported with its message and the rest still runs.
+    ::chmod(dir.File("tall_kzm.jpg").c_str(), 0444);
+    test::WriteTestJpeg(dir.File("other.jpg"), 100, 500);
+    const std::string failed = Batch("'" + dir.File("tall.jpg") + "' '" + dir.File("other.jpg") + "'", &status);
+    EXPECT_EQ(status, 1) << failed;
+    EXPECT_NE(failed.find(": failed: Cannot create file " + dir.File("tall_kzm.jpg")), std::string::npos) << failed;
+    EXPECT_TRUE(fs::exists(dir.File("other_kzm.jpg")));
+}
+
+TEST(BatchTool, RelativePathsAreMadeAbsolute) {
+    test::TempDir dir;
+    test::WriteTestJpeg(dir.File("tall.jpg"), 300, 600);
+    int status = -1;
+    const std::string out =
+        test::RunShellOutput("cd '" + dir.Path().string() + "' && " + KZM_BATCH_TOOL + " tall.jpg", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(fs::exists(dir.File("tall_kzm.jpg"))) << out;
+}
+
+TEST(BatchTool, UsageErrorsAndHelp) {
+    int status = -1;
+    Batch("", &status);
+    EXPECT_EQ(status, 2);
+    Batch("--no-such-option x.jpg", &status);
+    EXPECT_EQ(status, 2);
+    const std::string help = Batch("--help", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(help.find("Usage: kzmresize-batch"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kzm

@@ -41,34 +41,37 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-TBitmap MakeTestPicture(int width, int height) {
+namespace {
+
+// A 24-bit picture whose pixel (x, y) gets the blue, green, red bytes that colour(x, y, pixel) writes.
+template <class Colour>
+TBitmap FillPicture(int width, int height, Colour colour) {
     TBitmap picture;
     picture.SetPixelFormat(TPixelFormat::pf24bit);
     picture.SetSize(width, height);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = picture.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x + 0] = static_cast<uint8_t>((x * 7 + y * 3) & 0xFF);           // blue
-            row[3 * x + 1] = static_cast<uint8_t>((x * 2 + y * 5 + 60) & 0xFF);      // green
-            row[3 * x + 2] = static_cast<uint8_t>(((x ^ y) * 3 + 120) & 0xFF);       // red
-        }
+        for (int x = 0; x < width; ++x) colour(x, y, row + 3 * x);
     }
     return picture;
 }
 
+}  // namespace
+
+TBitmap MakeTestPicture(int width, int height) {
+    return FillPicture(width, height, [](int x, int y, uint8_t* bgr) {
+        bgr[0] = static_cast<uint8_t>((x * 7 + y * 3) & 0xFF);
+        bgr[1] = static_cast<uint8_t>((x * 2 + y * 5 + 60) & 0xFF);
+        bgr[2] = static_cast<uint8_t>(((x ^ y) * 3 + 120) & 0xFF);
+    });
+}
+
 TBitmap MakeSolidPicture(int width, int height, uint8_t blue, uint8_t green, uint8_t red) {
-    TBitmap picture;
-    picture.SetPixelFormat(TPixelFormat::pf24bit);
-    picture.SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = picture.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x + 0] = blue;
-            row[3 * x + 1] = green;
-            row[3 * x + 2] = red;
-        }
-    }
-    return picture;
+    return FillPicture(width, height, [=](int, int, uint8_t* bgr) {
+        bgr[0] = blue;
+        bgr[1] = green;
+        bgr[2] = red;
+    });
 }
 
 std::vector<uint8_t> EncodeJpeg(const TBitmap& picture, int quality) {

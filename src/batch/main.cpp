@@ -1,10 +1,19 @@
 // kzmresize-batch: the resize job from the shell, for scripts and for checking the window's work.
+// Photographs are resized on several threads at once (-j); the outputs and the report are exactly
+// those of one photograph after another.
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "batch/BatchPlan.h"
+#include "batch/ParallelBatch.h"
+#include "batch/ProgressBar.h"
 #include "platform/FileSystem.h"
 #include "processing/JpegImage.h"
 #include "processing/ResizeJob.h"
@@ -15,35 +24,97 @@ constexpr int kTargetHeight = 400;
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: kzmresize-batch PHOTO...\n"
+                 "Usage: kzmresize-batch [-j N] PHOTO...\n"
                  "Writes a copy of each JPEG photograph taller than %d pixels, exactly %d pixels\n"
                  "high, beside it as NAME_kzm.jpg (NAME: the file name up to its first '.').\n"
-                 "Prints one line per photograph. Exit status: 0 when nothing failed, 1 when a\n"
-                 "photograph could not be written, 2 for a usage error.\n",
+                 "Prints one line per photograph, in the order given. Exit status: 0 when nothing\n"
+                 "failed, 1 when a photograph could not be written, 2 for a usage error.\n"
+                 "\n"
+                 "  -j N, --jobs N   resize N photographs at a time (default: the number of\n"
+                 "                   processors); the copies are the same for every N\n"
+                 "  -h, --help       show this text\n"
+                 "\n"
+                 "When standard error is a terminal, a progress bar is shown there.\n",
                  kTargetHeight, kTargetHeight);
+}
+
+// A job count: a whole number from 1 up.
+std::optional<unsigned> ParseJobs(const std::string& text) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value < 1) return std::nullopt;
+    return static_cast<unsigned>(value);
+}
+
+kzm::TJobReport ResizeOne(const std::string& path) {
+    kzm::TJobReport report;
+    try {
+        const kzm::TResizeResult result = kzm::ResizePhotograph(path, kTargetHeight);
+        switch (result.outcome) {
+            case kzm::TResizeOutcome::Written:
+                report.line = path + ": written " + result.outputPath;
+                break;
+            case kzm::TResizeOutcome::NotTaller:
+                report.line = path + ": passed over (not taller than " + std::to_string(kTargetHeight) + " pixels)";
+                break;
+            case kzm::TResizeOutcome::Unreadable:
+                report.line = path + ": passed over (cannot be read)";
+                break;
+            case kzm::TResizeOutcome::NoDirectory:
+                report.line = path + ": passed over (its folder cannot be made)";
+                break;
+        }
+    } catch (const std::exception& error) {
+        report.line = path + ": failed: " + error.what();
+        report.failed = true;
+    } catch (...) {
+        report.line = path + ": failed: unknown error";
+        report.failed = true;
+    }
+    return report;
+}
+
+int Usage(const char* problem, const std::string& detail) {
+    std::fprintf(stderr, "kzmresize-batch: %s%s\n", problem, detail.c_str());
+    PrintUsage(stderr);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> photos;
+    unsigned jobs = kzm::AvailableProcessors();
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            photos.push_back(arg);
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
             PrintUsage(stdout);
             return 0;
         }
-        if (!optionsEnded && arg == "--") {
+        if (arg == "--") {
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "kzmresize-batch: unknown option %s\n", arg.c_str());
-            PrintUsage(stderr);
-            return 2;
+        std::optional<std::string> count;
+        if (arg == "-j" || arg == "--jobs") {
+            if (i + 1 >= argc) return Usage("missing number after ", arg);
+            count = argv[++i];
+        } else if (arg.rfind("--jobs=", 0) == 0) {
+            count = arg.substr(7);
+        } else if (arg.rfind("-j", 0) == 0) {
+            count = arg.substr(2);
+        } else {
+            return Usage("unknown option ", arg);
         }
-        photos.push_back(arg);
+        const auto parsed = ParseJobs(*count);
+        if (!parsed) return Usage("not a job count (a whole number from 1 up): ", *count);
+        jobs = *parsed;
     }
     if (photos.empty()) {
         PrintUsage(stderr);
@@ -51,31 +122,27 @@ int main(int argc, char** argv) {
     }
 
     kzm::InitializeJpegCodec(0);
+    // Relative paths are made absolute once, before any job runs.
+    for (auto& photo : photos) photo = kzm::ExpandFileName(photo);
+
+    std::unique_ptr<kzm::TProgressBar> bar;
+    if (kzm::IsInteractiveTerminal(stderr)) bar = std::make_unique<kzm::TProgressBar>(stderr, photos.size());
+
     bool failed = false;
-    for (const auto& photo : photos) {
-        const std::string path = kzm::ExpandFileName(photo);
-        try {
-            const kzm::TResizeResult result = kzm::ResizePhotograph(path, kTargetHeight);
-            switch (result.outcome) {
-                case kzm::TResizeOutcome::Written:
-                    std::printf("%s: written %s\n", path.c_str(), result.outputPath.c_str());
-                    break;
-                case kzm::TResizeOutcome::NotTaller:
-                    std::printf("%s: passed over (not taller than %d pixels)\n", path.c_str(), kTargetHeight);
-                    break;
-                case kzm::TResizeOutcome::Unreadable:
-                    std::printf("%s: passed over (cannot be read)\n", path.c_str());
-                    break;
-                case kzm::TResizeOutcome::NoDirectory:
-                    std::printf("%s: passed over (its folder cannot be made)\n", path.c_str());
-                    break;
-            }
-        } catch (const std::exception& error) {
-            std::printf("%s: failed: %s\n", path.c_str(), error.what());
-            failed = true;
-        }
+    kzm::TBatchCallbacks callbacks;
+    callbacks.run = [&](size_t job) { return ResizeOne(photos[job]); };
+    callbacks.deliver = [&](size_t, const kzm::TJobReport& report) {
+        if (bar) bar->Clear();
+        std::printf("%s\n", report.line.c_str());
         std::fflush(stdout);
-    }
+        failed = failed || report.failed;
+    };
+    callbacks.progress = [&](size_t done) {
+        if (bar) bar->Show(done);
+    };
+    kzm::RunBatch(kzm::PlanChains(photos), photos.size(), jobs, callbacks);
+    if (bar) bar->Clear();
+
     kzm::FinalizeJpegCodec();
     return failed ? 1 : 0;
 }

@@ -1,0 +1,78 @@
+#include "batch/BatchPlan.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <numeric>
+#include <unordered_map>
+
+#include "platform/FileSystem.h"
+#include "processing/ResizeJob.h"
+
+namespace kzm {
+namespace {
+
+// A name for the file a path leads to, the same for every spelling of that file.
+std::string FileKey(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return "inode:" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    const std::string directory = ExtractFilePath(path);
+    if (char* resolved = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr)) {
+        std::string key = "path:" + std::string(resolved) + "/" + ExtractFileName(path);
+        std::free(resolved);
+        return key;
+    }
+    return "path:" + std::filesystem::path(path).lexically_normal().string();
+}
+
+class DisjointSets {
+public:
+    explicit DisjointSets(size_t count) : parent_(count) { std::iota(parent_.begin(), parent_.end(), 0); }
+    size_t Find(size_t i) {
+        while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    void Join(size_t a, size_t b) {
+        a = Find(a);
+        b = Find(b);
+        if (a != b) parent_[std::max(a, b)] = std::min(a, b);  // the earliest job names the set
+    }
+
+private:
+    std::vector<size_t> parent_;
+};
+
+}  // namespace
+
+std::string OutputPathFor(const std::string& path) {
+    const std::string fileName = ExtractFileName(path);
+    if (fileName.empty()) return std::string();
+    return ExtractFilePath(path) + OutputFileName(fileName);
+}
+
+std::vector<std::vector<size_t>> PlanChains(const std::vector<std::string>& paths) {
+    DisjointSets sets(paths.size());
+    std::unordered_map<std::string, size_t> firstToucher;
+    auto touch = [&](const std::string& key, size_t job) {
+        const auto [it, inserted] = firstToucher.emplace(key, job);
+        if (!inserted) sets.Join(it->second, job);
+    };
+    for (size_t job = 0; job < paths.size(); ++job) {
+        // A path without a file name opens nothing; it touches no file.
+        if (ExtractFileName(paths[job]).empty()) continue;
+        touch(FileKey(paths[job]), job);
+        touch(FileKey(OutputPathFor(paths[job])), job);
+    }
+    std::vector<std::vector<size_t>> chains;
+    std::unordered_map<size_t, size_t> chainOfSet;
+    for (size_t job = 0; job < paths.size(); ++job) {
+        const auto [it, inserted] = chainOfSet.emplace(sets.Find(job), chains.size());
+        if (inserted) chains.emplace_back();
+        chains[it->second].push_back(job);
+    }
+    return chains;
+}
+
+}  // namespace kzm

@@ -1,0 +1,25 @@
+#pragma once
+// Which photographs of a batch may be resized at the same time.
+//
+// Resizing in parallel must give exactly what resizing one after another gives. Two photographs
+// whose jobs touch a common file cannot overlap: beach.jpg and beach.jpeg in one folder both write
+// beach_kzm.jpg, and the later line's copy must win; a photograph listed after (or before) the
+// one whose copy it is must be read after (or before) that copy is written. Such jobs are put in
+// one chain that runs in input order; different chains share no file and may run in any order.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kzm {
+
+// The output path the resize job writes for an absolute photograph path (empty when the path names
+// no file).
+std::string OutputPathFor(const std::string& path);
+
+// Groups the jobs (indices into paths, which are absolute) into chains: within a chain the indices
+// ascend, and every two jobs that read or write a common file are in the same chain. Chains are
+// ordered by their first index. Files are told apart by device and inode when they exist, else by
+// their folder's resolved path and their name, so links and "a/../b" spellings are seen through.
+std::vector<std::vector<size_t>> PlanChains(const std::vector<std::string>& paths);
+
+}  // namespace kzm

@@ -1,0 +1,35 @@
+#pragma once
+// Runs the jobs of a batch on several threads and hands their reports back in input order.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kzm {
+
+// What one job reports: its line of text and whether it failed.
+struct TJobReport {
+    std::string line;
+    bool failed = false;
+};
+
+struct TBatchCallbacks {
+    // Runs job i on a worker thread. Must not throw.
+    std::function<TJobReport(size_t)> run;
+    // Called on the calling thread for job 0, 1, 2, ... in that order, each as soon as it and every
+    // job before it are done.
+    std::function<void(size_t, const TJobReport&)> deliver;
+    // Called on the calling thread with the number of finished jobs (in any order) whenever it
+    // grows, and a few times a second while jobs run, so a progress display can redraw.
+    std::function<void(size_t)> progress;
+};
+
+// Runs every chain (see PlanChains) on up to `threads` threads; the jobs of one chain run one after
+// another in their order. With one thread everything runs on the calling thread, as a plain loop.
+void RunBatch(const std::vector<std::vector<size_t>>& chains, size_t jobCount, unsigned threads,
+              const TBatchCallbacks& callbacks);
+
+// The number of processors this process may run on (at least 1).
+unsigned AvailableProcessors();
+
+}  // namespace kzm

@@ -1,0 +1,14 @@
+#pragma once
+// Writes a picture as a 24-bit PNG file (8 bits per sample, RGB, no alpha, not interlaced). The
+// image data is stored in uncompressed deflate blocks, so the bytes depend on nothing but the
+// pixels: no compression library version can change them.
+#include <cstdint>
+#include <vector>
+
+#include "RgbImage.h"
+
+namespace kzm::tools {
+
+std::vector<uint8_t> EncodePng(const RgbImage& image);
+
+}  // namespace kzm::tools

@@ -8,11 +8,12 @@
 // a different one each round. WARMUP rounds run first and are not counted. Prints one
 // tab-separated line per command:
 //
-//   NAME  MEDIAN_S  MIN_S  MAX_S  MEDIAN_RATIO  PEAK_RSS_KB  FAILURES
+//   NAME  MEDIAN_S  MIN_S  MAX_S  MEDIAN_RATIO  PEAK_RSS_KB  FAILURES  MEDIAN_CPU_S
 //
 // where MEDIAN_RATIO is the median over rounds of this command's time divided by the first
 // command's time in the same round, and PEAK_RSS_KB is the largest resident size any run reached
-// (the kernel's count, the one /usr/bin/time reports).
+// (the kernel's count, the one /usr/bin/time reports), and MEDIAN_CPU_S the median of user plus
+// system time, which shows how many processors a contender kept busy.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,6 +33,8 @@ struct Contender {
     std::string name;
     std::vector<std::string> argv;
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
+    double lastCpu = 0;
     long peakKb = 0;
     int failures = 0;
 };
@@ -66,6 +69,8 @@ double RunOnce(Contender& contender) {
     wait4(child, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
     contender.peakKb = std::max(contender.peakKb, usage.ru_maxrss);
+    contender.lastCpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return std::chrono::duration<double>(end - start).count();
 }
@@ -87,15 +92,21 @@ int main(int argc, char** argv) {
     const int rounds = std::atoi(argv[1]);
     const int warmup = std::atoi(argv[2]);
     std::vector<Contender> contenders;
-    for (int i = 3; i + 1 < argc; i += 2) contenders.push_back({argv[i], Split(argv[i + 1]), {}, 0, 0});
+    for (int i = 3; i + 1 < argc; i += 2) {
+        Contender contender;
+        contender.name = argv[i];
+        contender.argv = Split(argv[i + 1]);
+        contenders.push_back(std::move(contender));
+    }
     const size_t n = contenders.size();
 
     std::vector<std::vector<double>> ratios(n);
     for (int round = 0; round < warmup + rounds; ++round) {
-        std::vector<double> times(n, -1);
+        std::vector<double> times(n, -1), cpu(n, 0);
         for (size_t k = 0; k < n; ++k) {
             const size_t index = (k + static_cast<size_t>(round)) % n;
             times[index] = RunOnce(contenders[index]);
+            cpu[index] = contenders[index].lastCpu;
         }
         if (round < warmup) continue;
         for (size_t i = 0; i < n; ++i) {
@@ -104,15 +115,16 @@ int main(int argc, char** argv) {
                 continue;
             }
             contenders[i].seconds.push_back(times[i]);
+            contenders[i].cpuSeconds.push_back(cpu[i]);
             if (times[0] > 0) ratios[i].push_back(times[i] / times[0]);
         }
     }
     for (size_t i = 0; i < n; ++i) {
         const auto& c = contenders[i];
         const auto [lo, hi] = std::minmax_element(c.seconds.begin(), c.seconds.end());
-        std::printf("%s\t%.4f\t%.4f\t%.4f\t%.3f\t%ld\t%d\n", c.name.c_str(), Median(c.seconds),
+        std::printf("%s\t%.4f\t%.4f\t%.4f\t%.3f\t%ld\t%d\t%.4f\n", c.name.c_str(), Median(c.seconds),
                     c.seconds.empty() ? 0 : *lo, c.seconds.empty() ? 0 : *hi, Median(ratios[i]), c.peakKb,
-                    c.failures);
+                    c.failures, Median(c.cpuSeconds));
     }
     return 0;
 }

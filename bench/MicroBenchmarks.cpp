@@ -1,0 +1,206 @@
+// In-process micro-benchmarks of the steps of one resize job, per photograph:
+//   Decode        TJPEGImage reading the bytes from memory and decoding them (what LoadJpegFile
+//                 does after reading the file)
+//   DecodeBlocks  the same decoding with the memory source handing libjpeg 4096-byte blocks
+//                 (/4096) or the whole buffer at once (/0), to keep the faster one
+//   Orient        turning the decoded picture upright (EXIF orientation 6: a 90-degree turn)
+//   Resample      ResampleBitmap to 400 pixels high
+//   Encode        the 400-pixel picture to JPEG bytes at quality 100
+//   WholeJob      ResizePhotograph on a file: read, decode, orient, resample, encode, write
+// Photographs: see BenchPhotos.h (KZM_BENCH_PHOTOS).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "BenchPhotos.h"
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+#include "processing/JpegImage.h"
+#include "processing/JpegLibrary.h"
+#include "processing/Orientation.h"
+#include "processing/Resampler.h"
+#include "processing/ResizeJob.h"
+
+namespace {
+
+using kzm::bench::BenchPhoto;
+
+constexpr int kTargetHeight = 400;
+
+kzm::TBitmap Decode(const BenchPhoto& photo) {
+    kzm::TMemoryStream stream;
+    stream.WriteBuffer(photo.bytes.data(), photo.bytes.size());
+    stream.SetPosition(0);
+    kzm::TJPEGImage jpeg;
+    jpeg.ReadFromStream(stream);
+    kzm::TBitmap picture;
+    jpeg.CopyToBitmap(picture);
+    return picture;
+}
+
+kzm::TBitmap Reduce(kzm::TBitmap& source) {
+    kzm::TBitmap reduced;
+    reduced.SetHeight(kTargetHeight);
+    reduced.SetWidth(kzm::ReducedWidth(kTargetHeight, source.Width(), source.Height()));
+    kzm::ResampleBitmap(source, reduced);
+    return reduced;
+}
+
+void SetPixelCounters(benchmark::State& state, const kzm::TBitmap& picture) {
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(picture.Width()) * picture.Height() / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Decode(benchmark::State& state, const BenchPhoto* photo) {
+    kzm::TBitmap picture;
+    for (auto _ : state) {
+        picture = Decode(*photo);
+        benchmark::DoNotOptimize(picture.ScanLine(0));
+        picture = kzm::TBitmap();  // let go inside the timing, as the job does
+    }
+    SetPixelCounters(state, Decode(*photo));
+}
+
+// The codec's colour decoding with a chosen memory-source block size (0: the whole buffer).
+kzm::TBitmap DecodeWithBlocks(const BenchPhoto& photo, size_t blockSize) {
+    kzm::JpegDecompressor decompressor;
+    kzm::JpegMemorySource source;
+    jpeg_decompress_struct* cinfo = &decompressor.cinfo;
+    bool ok = kzm::RunGuarded(decompressor.error, [&] {
+        decompressor.Create();
+        kzm::AttachMemorySource(cinfo, source, photo.bytes.data(), photo.bytes.size(), blockSize);
+        jpeg_read_header(cinfo, TRUE);
+        cinfo->do_block_smoothing = TRUE;
+        cinfo->out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(cinfo);
+    });
+    if (!ok) throw kzm::EJPEG(decompressor.error.pub.msg_code);
+    kzm::TBitmap picture;
+    picture.SetSize(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height));
+    uint8_t* const firstRow = picture.ScanLine(0);
+    const ptrdiff_t step = picture.RowStep();
+    ok = kzm::RunGuarded(decompressor.error, [&] {
+        uint8_t* row = firstRow;
+        while (cinfo->output_scanline < cinfo->output_height) {
+            JSAMPROW target = row;
+            row += step * static_cast<ptrdiff_t>(jpeg_read_scanlines(cinfo, &target, 1));
+        }
+        jpeg_finish_decompress(cinfo);
+    });
+    if (!ok) throw kzm::EJPEG(decompressor.error.pub.msg_code);
+    return picture;
+}
+
+void BM_DecodeBlocks(benchmark::State& state, const BenchPhoto* photo) {
+    const auto blockSize = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        kzm::TBitmap picture = DecodeWithBlocks(*photo, blockSize);
+        benchmark::DoNotOptimize(picture.ScanLine(0));
+    }
+}
+
+void BM_Orient(benchmark::State& state, const BenchPhoto* photo) {
+    const kzm::TBitmap decoded = Decode(*photo);
+    for (auto _ : state) {
+        kzm::TBitmap picture = decoded;  // shares the pixels; turning makes a new picture
+        kzm::OrientBitmap(picture, static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(picture.ScanLine(0));
+    }
+    SetPixelCounters(state, decoded);
+}
+
+void BM_Resample(benchmark::State& state, const BenchPhoto* photo) {
+    kzm::TBitmap decoded = Decode(*photo);
+    for (auto _ : state) {
+        kzm::TBitmap reduced = Reduce(decoded);
+        benchmark::DoNotOptimize(reduced.ScanLine(0));
+    }
+    SetPixelCounters(state, decoded);
+}
+
+void BM_Encode(benchmark::State& state, const BenchPhoto* photo) {
+    kzm::TBitmap decoded = Decode(*photo);
+    const kzm::TBitmap reduced = Reduce(decoded);
+    decoded = kzm::TBitmap();
+    for (auto _ : state) {
+        kzm::TJPEGImage jpeg;
+        jpeg.CopyFromBitmap(reduced);
+        jpeg.SetQuality(100);
+        kzm::TMemoryStream out;
+        jpeg.WriteToStream(out);
+        benchmark::DoNotOptimize(out.Memory());
+    }
+    SetPixelCounters(state, reduced);
+}
+
+// A private folder for the job's files, removed at the end.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kzm-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void BM_WholeJob(benchmark::State& state, const BenchPhoto* photo) {
+    ScratchFolder folder;
+    const std::string path = folder.File("photo.jpg");
+    {
+        kzm::TFileStream file(path, kzm::TFileMode::Create);
+        file.WriteBuffer(photo->bytes.data(), photo->bytes.size());
+        file.Close();
+    }
+    for (auto _ : state) {
+        const kzm::TResizeResult result = kzm::ResizePhotograph(path, kTargetHeight);
+        if (result.outcome != kzm::TResizeOutcome::Written) state.SkipWithError("the job wrote nothing");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    kzm::InitializeJpegCodec(0);
+    std::vector<BenchPhoto> photos;
+    try {
+        photos = kzm::bench::LoadBenchPhotos();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kzm-bench: %s\n", error.what());
+        return 1;
+    }
+    for (const BenchPhoto& photo : photos) {
+        const BenchPhoto* p = &photo;
+        const std::string& name = photo.name;
+        benchmark::RegisterBenchmark(("Decode/" + name).c_str(), BM_Decode, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DecodeBlocks/" + name).c_str(), BM_DecodeBlocks, p)
+            ->Arg(0)
+            ->Arg(4096)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Orient/" + name).c_str(), BM_Orient, p)->Arg(6)->Arg(3)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Resample/" + name).c_str(), BM_Resample, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Encode/" + name).c_str(), BM_Encode, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("WholeJob/" + name).c_str(), BM_WholeJob, p)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    kzm::FinalizeJpegCodec();
+    return 0;
+}

@@ -21,7 +21,9 @@ void TStream::ReadBuffer(void* buffer, size_t count) {
 
 TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) {
     if (mode == TFileMode::OpenReadShareDenyWrite) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: a named pipe without a writer would otherwise block the open for ever; it is
+        // refused below like every file that is not a regular one. Regular files ignore the flag.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info {};
         // open() succeeds on a directory here; only a regular file counts as an openable photograph.
         if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -37,7 +39,9 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) 
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0 && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         throw EFCreateError(path);
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_NONBLOCK: a named pipe of that name would otherwise block the write for ever once its
+    // buffer is full; the write then fails instead. Regular files and devices ignore the flag.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd_ < 0) throw EFCreateError(path);
 }
 

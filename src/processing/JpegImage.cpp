@@ -80,7 +80,7 @@ void TJPEGImage::TakeCompressed(TStream& stream, uint64_t count) {
         const bool ok = RunGuarded(decompressor.error, [&] {
             decompressor.Create();
             AttachMemorySource(cinfo, source, bytes, static_cast<size_t>(count));
-            jpeg_read_header(cinfo, TRUE);
+            ReadJpegHeader(cinfo);
         });
         if (!ok) ThrowLibraryError(decompressor.error);
         data.DataWidth = static_cast<int32_t>(cinfo->image_width);
@@ -107,7 +107,7 @@ TBitmap& TJPEGImage::DecodedBitmap() {
     bool ok = RunGuarded(decompressor.error, [&] {
         decompressor.Create();
         AttachMemorySource(cinfo, source, bytes.Memory(), static_cast<size_t>(bytes.Size()));
-        jpeg_read_header(cinfo, TRUE);
+        ReadJpegHeader(cinfo);
         cinfo->scale_num = 1;
         cinfo->scale_denom = 1;
         cinfo->do_block_smoothing = smoothing ? TRUE : FALSE;

@@ -25,6 +25,14 @@ static void ResetErrorManager(j_common_ptr cinfo) {
     cinfo->err->num_warnings = 0;
 }
 
+// Called by the library between units of work (every few rows and every scan). Beyond the scan
+// limit the file is refused through error_exit, like any error the library finds itself.
+static void RefuseScanBomb(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        ERREXIT(cinfo, kTooManyScansCode);
+}
+
 static void InitSource(j_decompress_ptr) {}
 
 static const JOCTET kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
@@ -116,6 +124,15 @@ JpegDecompressor::~JpegDecompressor() {
 void JpegDecompressor::Create() {
     jpeg_create_decompress(&cinfo);
     created = true;
+    cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+    progress.progress_monitor = RefuseScanBomb;
+    cinfo.progress = &progress;
+}
+
+void ReadJpegHeader(j_decompress_ptr cinfo) {
+    jpeg_read_header(cinfo, TRUE);
+    if (static_cast<uint64_t>(cinfo->image_width) * cinfo->image_height > kMaxPicturePixels)
+        ERREXIT1(cinfo, kPictureTooLargeCode, JPEG_MAX_DIMENSION);
 }
 
 JpegCompressor::JpegCompressor() { cinfo.err = InstallErrorManager(error); }
@@ -125,6 +142,7 @@ JpegCompressor::~JpegCompressor() {
 void JpegCompressor::Create() {
     jpeg_create_compress(&cinfo);
     created = true;
+    cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
 }
 
 void AttachMemorySource(j_decompress_ptr cinfo, JpegMemorySource& source, const uint8_t* data,

@@ -38,18 +38,41 @@ bool RunGuarded(JpegErrorManager& manager, Body&& body) {
     return true;
 }
 
+// Limits that keep a damaged or hostile file from costing far more than a real photograph. A
+// file beyond them is refused with EJPEG and passed over like any unreadable photograph.
+//
+// Picture size, checked as soon as the header is read: today's largest phone photographs have
+// 200 million pixels; 300 million leaves room above them. A file of a few hundred bytes may claim
+// 49157 x 27397 pixels, which plain libjpeg would fill in at the cost of seconds and gigabytes.
+inline constexpr uint64_t kMaxPicturePixels = 300'000'000;
+// Scans per file, counted while decoding: real progressive files have about ten and never more
+// than 64, but a "scan bomb" of thousands of empty scans, a few bytes each, makes the library
+// walk the whole picture thousands of times (minutes for one file).
+inline constexpr int kMaxScans = 100;
+// libjpeg's own working memory: enough for the whole-picture coefficient buffer of a progressive
+// file of the largest accepted size with four components at full resolution (2 bytes per
+// coefficient), plus row buffers and tables. The decoded picture itself is not counted here.
+inline constexpr long kMaxLibraryMemory = static_cast<long>(kMaxPicturePixels) * 4 * 2 + (64L << 20);
+// Message codes of the refusals ("JPEG error #%d"): the library's own codes closest in meaning.
+inline constexpr int kPictureTooLargeCode = JERR_IMAGE_TOO_BIG;
+inline constexpr int kTooManyScansCode = JERR_BAD_PROGRESSION;
+
 // A decompression object with our error manager, destroyed with this holder.
 struct JpegDecompressor {
     jpeg_decompress_struct cinfo{};
     JpegErrorManager error{};
+    jpeg_progress_mgr progress{};
     bool created = false;
     JpegDecompressor();
     ~JpegDecompressor();
     JpegDecompressor(const JpegDecompressor&) = delete;
     JpegDecompressor& operator=(const JpegDecompressor&) = delete;
-    // Creates the library object; to be called inside RunGuarded.
+    // Creates the library object with the memory and scan limits; to be called inside RunGuarded.
     void Create();
 };
+
+// jpeg_read_header (an image required), then the picture-size limit; inside RunGuarded.
+void ReadJpegHeader(j_decompress_ptr cinfo);
 
 // A compression object with our error manager, destroyed with this holder.
 struct JpegCompressor {

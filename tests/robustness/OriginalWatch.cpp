@@ -1,0 +1,51 @@
+#include "robustness/OriginalWatch.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "support/TestSupport.h"
+
+namespace kzm::test {
+namespace {
+
+int64_t ModifiedNs(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return -1;
+    return static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+TOriginalWatch::TOriginalWatch(const std::string& path)
+    : path_(path), bytes_(ReadFileBytes(path)), modifiedNs_(ModifiedNs(path)) {
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ < 0) throw std::runtime_error("inotify_init1 failed");
+    // IN_CLOSE_WRITE is reported for every descriptor that was opened for writing, even when
+    // nothing was written through it.
+    if (::inotify_add_watch(inotify_, path.c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF |
+                                                        IN_MOVE_SELF) < 0) {
+        ::close(inotify_);
+        throw std::runtime_error("inotify_add_watch failed on " + path);
+    }
+}
+
+TOriginalWatch::~TOriginalWatch() { ::close(inotify_); }
+
+::testing::AssertionResult TOriginalWatch::Untouched() const {
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
+    if (got > 0) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer);
+        return ::testing::AssertionFailure() << path_ << " was opened for writing, changed or moved (inotify mask 0x"
+                                             << std::hex << event->mask << ")";
+    }
+    if (ModifiedNs(path_) != modifiedNs_) return ::testing::AssertionFailure() << path_ << ": modification time changed";
+    if (ReadFileBytes(path_) != bytes_) return ::testing::AssertionFailure() << path_ << ": bytes changed";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace kzm::test

@@ -1,0 +1,54 @@
+#include "window/Form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "window/Application.h"
+#include "window/ControlStyle.h"
+#include "window/ScreenCentre.h"
+
+namespace kzm {
+
+TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
+
+QColor TForm::Color() const { return ControlColor(*this); }
+void TForm::SetColor(const QColor& colour) { SetControlColor(*this, colour); }
+QString TForm::FontName() const { return font().family(); }
+void TForm::SetFontName(const QString& name) { kzm::SetFontName(*this, name); }
+int TForm::FontHeight() const { return font().pixelSize(); }
+void TForm::SetFontHeight(int pixels) { kzm::SetFontHeight(*this, pixels); }
+
+void TForm::SetBorderStyle(TBorderStyle style) {
+    borderStyle_ = style;
+    if (style == bsDialog) {
+        // Title, close box and window menu, nothing else. The window manager draws the frame; a
+        // fixed size (set when shown) is what tells it that the window cannot be resized.
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
+    } else {
+        setWindowFlags(Qt::Window);
+    }
+}
+
+void TForm::setVisible(bool visible) {
+    if (visible && !shownBefore_) {
+        shownBefore_ = true;
+        if (borderStyle_ == bsDialog) setFixedSize(size());
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (position_ == poScreenCenter && screen) {
+            // The frame's size is known only once a window manager has framed the window; before
+            // the first showing it is the client size, which is what is centred then.
+            move(ScreenCentredPosition(screen->geometry(), frameGeometry().size()));
+        }
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && Application && Application->MainForm() == this) QCoreApplication::quit();
+}
+
+}  // namespace kzm

@@ -1,0 +1,46 @@
+#pragma once
+// The main window: the banner band, the white content panel with the three numbered
+// instructions, the photograph list and the Find and Resize picture-buttons, and the status line.
+// Its layout, with every position, colour, font, text and picture, is resources/Form1.ui.
+#include "window/Form.h"
+
+namespace kzm {
+
+class TImage;
+class TLabel;
+class TMemo;
+class TPanel;
+class TStatusBar;
+
+class TForm1 : public TForm {
+    Q_OBJECT
+
+public:
+    TPanel* Panel1 = nullptr;
+    TImage* Image1 = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+    TPanel* Panel2 = nullptr;
+    TLabel* Label1 = nullptr;
+    TMemo* Memo1 = nullptr;  // the photograph list
+    TLabel* Label2 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
+    TLabel* Label5 = nullptr;
+    TPanel* Panel3 = nullptr;
+    TImage* Image2 = nullptr;  // the Find picture-button
+    TPanel* Panel4 = nullptr;
+    TImage* Image3 = nullptr;  // the Resize picture-button
+
+    // Find: choose photographs in the open dialog and append their paths to the list.
+    void Button1Click(QObject* Sender);
+    // Resize: run the resize job on every listed photograph, showing progress in the status line.
+    void Button2Click(QObject* Sender);
+
+    // Builds the window, hidden, with all its controls from the layout.
+    explicit TForm1(QWidget* parent = nullptr);
+};
+
+// The one main window, from the moment the application builds it until the program ends.
+extern TForm1* Form1;
+
+}  // namespace kzm

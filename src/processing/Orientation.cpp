@@ -1,7 +1,9 @@
 #include "processing/Orientation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace kzm {
 namespace {
@@ -89,49 +91,72 @@ int ReadExifOrientation(const uint8_t* data, size_t size) {
     return 1;
 }
 
+TOrientationMap OrientationMap(int orientation, int w, int h) {
+    switch (orientation) {
+        case 2: return {w - 1, 0, -1, 0, 0, 1};       // mirrored left to right
+        case 3: return {w - 1, h - 1, -1, 0, 0, -1};  // turned 180 degrees
+        case 4: return {0, h - 1, 1, 0, 0, -1};       // mirrored top to bottom
+        case 5: return {0, 0, 0, 1, 1, 0};            // transposed
+        case 6: return {0, h - 1, 0, -1, 1, 0};       // to be turned 90 degrees clockwise
+        case 7: return {w - 1, h - 1, 0, -1, -1, 0};  // transversed
+        case 8: return {w - 1, 0, 0, 1, -1, 0};       // to be turned 90 degrees anticlockwise
+        default: return {0, 0, 1, 0, 0, 1};
+    }
+}
+
+namespace {
+
+// Copies the pixels of the output rows [y, yEnd) and columns [x, xEnd) from their stored places.
+// Stored rows are looked up in a table, so a pixel costs a few additions and one small copy.
+template <size_t kBytes>
+void CopyBlock(const TOrientationMap& m, const uint8_t* const* storedRows, TBitmap& upright, int y, int yEnd,
+               int x, int xEnd) {
+    for (int oy = y; oy < yEnd; ++oy) {
+        uint8_t* out = upright.ScanLine(oy) + static_cast<size_t>(x) * kBytes;
+        int sx = m.x0 + x * m.xdx + oy * m.xdy;
+        int sy = m.y0 + x * m.ydx + oy * m.ydy;
+        for (int ox = x; ox < xEnd; ++ox, sx += m.xdx, sy += m.ydx, out += kBytes)
+            std::memcpy(out, storedRows[sy] + static_cast<size_t>(sx) * kBytes, kBytes);
+    }
+}
+
+template <size_t kBytes>
+void CopyAll(const TOrientationMap& m, const uint8_t* const* storedRows, TBitmap& upright, bool swapsAxes) {
+    const int outW = upright.Width(), outH = upright.Height();
+    if (!swapsAxes) {
+        // Every output row runs along one stored row: row by row is already cache-friendly.
+        CopyBlock<kBytes>(m, storedRows, upright, 0, outH, 0, outW);
+        return;
+    }
+    // An output row runs down a stored column. Square tiles keep the stored rows a tile reads in
+    // the cache while its output rows are written, instead of touching a new cache line for every
+    // pixel of a column walk.
+    constexpr int kTile = 64;
+    for (int y = 0; y < outH; y += kTile)
+        for (int x = 0; x < outW; x += kTile)
+            CopyBlock<kBytes>(m, storedRows, upright, y, std::min(y + kTile, outH), x, std::min(x + kTile, outW));
+}
+
+}  // namespace
+
 void OrientBitmap(TBitmap& picture, int orientation) {
     if (orientation < 2 || orientation > 8 || picture.Empty()) return;
     const int w = picture.Width(), h = picture.Height();
-    const bool swapsAxes = orientation >= 5;
-    const int outW = swapsAxes ? h : w;
-    const int outH = swapsAxes ? w : h;
-    const size_t bpp = static_cast<size_t>(picture.BytesPerPixel());
+    const bool swapsAxes = SwapsAxes(orientation);
 
     TBitmap upright;
     upright.SetPixelFormat(picture.PixelFormat());
     upright.SetPalette(picture.Palette());
-    upright.SetSize(outW, outH);
-    const TBitmap& in = picture;
+    upright.SetSize(swapsAxes ? h : w, swapsAxes ? w : h);
 
-    // For output pixel (x, y): the source pixel is (sx, sy) = origin + x * dx + y * dy, where each
-    // of dx and dy moves one step along one source axis.
-    struct Map {
-        int x0, y0;    // source of output (0, 0)
-        int xdx, ydx;  // source step for x + 1
-        int xdy, ydy;  // source step for y + 1
-    };
-    Map m{};
-    switch (orientation) {
-        case 2: m = {w - 1, 0, -1, 0, 0, 1}; break;
-        case 3: m = {w - 1, h - 1, -1, 0, 0, -1}; break;
-        case 4: m = {0, h - 1, 1, 0, 0, -1}; break;
-        case 5: m = {0, 0, 0, 1, 1, 0}; break;
-        case 6: m = {0, h - 1, 0, -1, 1, 0}; break;
-        case 7: m = {w - 1, h - 1, 0, -1, -1, 0}; break;
-        case 8: m = {w - 1, 0, 0, 1, -1, 0}; break;
-    }
-    for (int y = 0; y < outH; ++y) {
-        uint8_t* out = upright.ScanLine(y);
-        int sx = m.x0 + y * m.xdy;
-        int sy = m.y0 + y * m.ydy;
-        if (m.ydx == 0) {
-            // The output row runs along one source row.
-            const uint8_t* row = in.ScanLine(sy);
-            for (int x = 0; x < outW; ++x, sx += m.xdx, out += bpp) std::memcpy(out, row + sx * bpp, bpp);
-        } else {
-            for (int x = 0; x < outW; ++x, sy += m.ydx, out += bpp) std::memcpy(out, in.ScanLine(sy) + sx * bpp, bpp);
-        }
-    }
+    const TBitmap& in = picture;
+    std::vector<const uint8_t*> storedRows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) storedRows[static_cast<size_t>(y)] = in.ScanLine(y);
+    const TOrientationMap m = OrientationMap(orientation, w, h);
+    if (picture.BytesPerPixel() == 3)
+        CopyAll<3>(m, storedRows.data(), upright, swapsAxes);
+    else
+        CopyAll<1>(m, storedRows.data(), upright, swapsAxes);
     picture = std::move(upright);
 }
 

@@ -13,6 +13,17 @@ namespace kzm {
 // out-of-range tag gives 1 (stored upright). Every read is bounds-checked.
 int ReadExifOrientation(const uint8_t* data, size_t size);
 
+// Where the upright picture's pixel (x, y) lies in the stored picture of an orientation:
+// column x0 + x * xdx + y * xdy, row y0 + x * ydx + y * ydy. Orientations 5 to 8 swap the axes:
+// the upright picture is as wide as the stored one is high. 1 and unknown values map to itself.
+struct TOrientationMap {
+    int x0, y0;    // the stored pixel that shows at the upright (0, 0)
+    int xdx, ydx;  // the stored step for x + 1
+    int xdy, ydy;  // the stored step for y + 1
+};
+TOrientationMap OrientationMap(int orientation, int storedWidth, int storedHeight);
+inline bool SwapsAxes(int orientation) { return orientation >= 5 && orientation <= 8; }
+
 // Turns the picture upright for the given orientation by the exact pixel permutation (mirror,
 // rotation by 90, 180 or 270 degrees, transpose, transverse). 1 and unknown values leave it alone.
 void OrientBitmap(TBitmap& picture, int orientation);

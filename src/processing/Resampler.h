@@ -9,4 +9,10 @@ namespace kzm {
 // same picture as before.
 void ResampleBitmap(TBitmap& source, TBitmap& destination);
 
+// The same as turning the source upright with OrientBitmap(orientation) and then calling
+// ResampleBitmap, byte for byte, without making the upright full-size picture: the resampler reads
+// the stored picture through the orientation's pixel map. The destination has the upright
+// picture's proportions. The source is left as stored (in the 24-bit format).
+void ResampleOrientedBitmap(TBitmap& source, int orientation, TBitmap& destination);
+
 }  // namespace kzm

@@ -20,21 +20,40 @@ int ReducedWidth(int targetHeight, int width, int height) {
     return reduced < 1 ? 1 : reduced;
 }
 
-bool LoadJpegFile(TBitmap& picture, const std::string& directory, const std::string& fileName) {
+namespace {
+
+// LoadJpegFile without turning the picture upright: the picture as stored in the file, and the
+// file's EXIF orientation. Never raises.
+bool LoadStoredJpegFile(TBitmap& picture, int& orientation, const std::string& directory, const std::string& fileName) {
     if (fileName.empty()) return false;
     try {
         TJPEGImage jpeg;
         jpeg.ReadFromFile(directory + fileName);
         TBitmap decoded;
         jpeg.CopyToBitmap(decoded);
-        // Stored sideways or mirrored by the camera: turn it upright before anything measures it.
         const auto& bytes = *jpeg.Compressed()->Bytes;
-        OrientBitmap(decoded, ReadExifOrientation(bytes.Memory(), static_cast<size_t>(bytes.Size())));
+        orientation = ReadExifOrientation(bytes.Memory(), static_cast<size_t>(bytes.Size()));
         picture = std::move(decoded);
         return true;
     } catch (...) {
         return false;
     }
+}
+
+}  // namespace
+
+bool LoadJpegFile(TBitmap& picture, const std::string& directory, const std::string& fileName) {
+    int orientation = 1;
+    TBitmap stored;
+    if (!LoadStoredJpegFile(stored, orientation, directory, fileName)) return false;
+    try {
+        // Stored sideways or mirrored by the camera: turn it upright before anything measures it.
+        OrientBitmap(stored, orientation);
+    } catch (...) {
+        return false;
+    }
+    picture = std::move(stored);
+    return true;
 }
 
 bool SaveJpegFile(const TBitmap& picture, const std::string& directory, const std::string& fileName, int quality) {
@@ -63,18 +82,25 @@ TResizeResult ResizePhotograph(const std::string& path, int targetHeight) {
     TBitmap photograph;
     const std::string directory = ExtractFilePath(path);
     const std::string fileName = ExtractFileName(path);
-    if (!LoadJpegFile(photograph, directory, fileName)) {
+    // The photograph is kept as stored and read through its orientation by the resampler, which
+    // gives the bytes of LoadJpegFile's upright picture resampled, without a second full-size
+    // picture: a turned 24 MP photograph would otherwise hold 140 MB at once.
+    int orientation = 1;
+    if (!LoadStoredJpegFile(photograph, orientation, directory, fileName)) {
         result.outcome = TResizeOutcome::Unreadable;
         return result;
     }
-    if (photograph.Height() <= targetHeight) {
+    const bool swapsAxes = SwapsAxes(orientation);
+    const int uprightWidth = swapsAxes ? photograph.Height() : photograph.Width();
+    const int uprightHeight = swapsAxes ? photograph.Width() : photograph.Height();
+    if (uprightHeight <= targetHeight) {
         result.outcome = TResizeOutcome::NotTaller;
         return result;
     }
     TBitmap reduced;
     reduced.SetHeight(targetHeight);
-    reduced.SetWidth(ReducedWidth(targetHeight, photograph.Width(), photograph.Height()));
-    ResampleBitmap(photograph, reduced);
+    reduced.SetWidth(ReducedWidth(targetHeight, uprightWidth, uprightHeight));
+    ResampleOrientedBitmap(photograph, orientation, reduced);
     photograph = TBitmap();  // the full-size picture is no longer needed
 
     const std::string outputName = OutputFileName(fileName);

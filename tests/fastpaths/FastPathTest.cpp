@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/Bitmap.h"
+#include "processing/Orientation.h"
+#include "processing/Resampler.h"
+#include "support/TestSupport.h"
+
+namespace kzm {
+namespace {
+
+// Pixel bytes of every row, padding left out.
+std::vector<uint8_t> Pixels(const TBitmap& picture) {
+    std::vector<uint8_t> bytes;
+    const size_t rowBytes = static_cast<size_t>(picture.Width()) * static_cast<size_t>(picture.BytesPerPixel());
+    for (int y = 0; y < picture.Height(); ++y) bytes.insert(bytes.end(), picture.ScanLine(y), picture.ScanLine(y) + rowBytes);
+    return bytes;
+}
+
+TBitmap Sized(int width, int height) {
+    TBitmap picture;
+    picture.SetHeight(height);
+    picture.SetWidth(width);
+    return picture;
+}
+
+// The pixel of the upright picture at (x, y), by the orientation's definition in words, so the
+// map itself is checked against something other than itself.
+const uint8_t* UprightPixel(const TBitmap& stored, int orientation, int x, int y) {
+    const int w = stored.Width(), h = stored.Height();
+    int sx = x, sy = y;
+    switch (orientation) {
+        case 2: sx = w - 1 - x; break;                       // mirror left-right
+        case 3: sx = w - 1 - x; sy = h - 1 - y; break;       // 180 degrees
+        case 4: sy = h - 1 - y; break;                       // mirror top-bottom
+        case 5: sx = y; sy = x; break;                       // transpose
+        case 6: sx = y; sy = h - 1 - x; break;               // the top row becomes the right column
+        case 7: sx = w - 1 - y; sy = h - 1 - x; break;       // transverse
+        case 8: sx = w - 1 - y; sy = x; break;               // the top row becomes the left column
+    }
+    return stored.ScanLine(sy) + 3 * sx;
+}
+
+// Tiles of the fast turn and odd sizes: pictures wider and narrower than a tile, not a multiple of
+// it, and one pixel thin.
+TEST(FastOrient, EveryOrientationIsItsExactPixelPermutation) {
+    for (const auto& [w, h] : {std::pair{131, 67}, {64, 64}, {1, 9}, {9, 1}, {200, 3}}) {
+        const TBitmap stored = test::MakeTestPicture(w, h);
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            TBitmap upright = stored;
+            OrientBitmap(upright, orientation);
+            const bool swaps = orientation >= 5;
+            ASSERT_EQ(upright.Width(), swaps ? h : w);
+            ASSERT_EQ(upright.Height(), swaps ? w : h);
+            for (int y = 0; y < upright.Height(); ++y)
+                for (int x = 0; x < upright.Width(); ++x)
+                    ASSERT_EQ(std::memcmp(upright.ScanLine(y) + 3 * x, UprightPixel(stored, orientation, x, y), 3), 0)
+                        << w << "x" << h << " orientation " << orientation << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(FastOrient, GrayPalettePicturesTurnByIndex) {
+    TBitmap gray;
+    gray.SetPixelFormat(TPixelFormat::pf8bit);
+    gray.SetPalette({{0, 0, 0}, {9, 9, 9}, {200, 200, 200}});
+    gray.SetSize(70, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 70; ++x) gray.ScanLine(y)[x] = static_cast<uint8_t>((x + y) % 3);
+    TBitmap turned = gray;
+    OrientBitmap(turned, 6);
+    ASSERT_EQ(turned.PixelFormat(), TPixelFormat::pf8bit);
+    EXPECT_EQ(turned.Palette(), gray.Palette());
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 5; ++x) ASSERT_EQ(turned.ScanLine(y)[x], gray.ScanLine(4 - x)[y]);
+}
+
+// Reading the stored picture through the orientation must give exactly the bytes of turning it
+// first: reductions as the job makes them, a one-column and one-row result, the sizes where the
+// turned picture equals the destination, and enlargements whose samples reach the last row and
+// column.
+TEST(OrientedResampler, EqualsTurningFirstThenResampling) {
+    const struct {
+        int storedW, storedH, destW, destH;
+    } cases[] = {
+        {97, 61, 40, 23}, {61, 97, 17, 40}, {300, 401, 299, 400}, {5, 5, 3, 3}, {40, 30, 1, 7},
+        {40, 30, 9, 1},   {33, 21, 21, 33}, {33, 21, 33, 21},     {2, 3, 416, 5}, {4, 3, 9, 11},
+    };
+    for (const auto& c : cases) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            TBitmap upright = test::MakeTestPicture(c.storedW, c.storedH);
+            OrientBitmap(upright, orientation);
+            TBitmap expected = Sized(c.destW, c.destH);
+            ResampleBitmap(upright, expected);
+
+            TBitmap stored = test::MakeTestPicture(c.storedW, c.storedH);
+            TBitmap actual = Sized(c.destW, c.destH);
+            ResampleOrientedBitmap(stored, orientation, actual);
+            EXPECT_EQ(Pixels(actual), Pixels(expected)) << c.storedW << "x" << c.storedH << " -> " << c.destW << "x"
+                                                        << c.destH << ", orientation " << orientation;
+            EXPECT_EQ(Pixels(stored), Pixels(test::MakeTestPicture(c.storedW, c.storedH))) << "source changed";
+        }
+    }
+}
+
+TEST(OrientedResampler, GraySourceIsConvertedFirst) {
+    TBitmap gray;
+    gray.SetPixelFormat(TPixelFormat::pf8bit);
+    std::vector<TPaletteEntry> levels;
+    for (int i = 0; i < 236; ++i) levels.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
+    gray.SetPalette(levels);
+    gray.SetSize(50, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 50; ++x) gray.ScanLine(y)[x] = static_cast<uint8_t>((x * 7 + y * 3) % 236);
+    for (int orientation : {1, 6, 7}) {
+        TBitmap upright = gray;
+        OrientBitmap(upright, orientation);
+        TBitmap expected = Sized(orientation >= 5 ? 20 : 12, 19);
+        ResampleBitmap(upright, expected);
+        TBitmap stored = gray;
+        TBitmap actual = Sized(expected.Width(), 19);
+        ResampleOrientedBitmap(stored, orientation, actual);
+        EXPECT_EQ(Pixels(actual), Pixels(expected)) << "orientation " << orientation;
+        EXPECT_EQ(stored.PixelFormat(), TPixelFormat::pf24bit);
+    }
+}
+
+// Large pictures come from a different allocator (huge-page mappings): they start black, keep
+// the copy-on-write rule and survive resizing.
+TEST(LargePixelBuffer, StartsBlackAndCopiesOnWrite) {
+    TBitmap big;
+    big.SetSize(1500, 700);  // 3 MB, over the 2 MB line
+    for (int y : {0, 350, 699}) {
+        const uint8_t* row = big.ScanLine(y);
+        for (size_t i = 0; i < big.Stride(); ++i) ASSERT_EQ(row[i], 0) << "row " << y;
+    }
+    big.ScanLine(699)[4499] = 7;
+    TBitmap copy = big;
+    EXPECT_TRUE(copy.SharesPixelsWith(big));
+    copy.ScanLine(0)[0] = 1;
+    EXPECT_FALSE(copy.SharesPixelsWith(big));
+    EXPECT_EQ(big.ScanLine(0)[0], 0);
+    EXPECT_EQ(copy.ScanLine(699)[4499], 7);
+    big.SetSize(2100, 1000);
+    EXPECT_EQ(big.ScanLine(999)[6299], 0);
+}
+
+}  // namespace
+}  // namespace kzm

@@ -6,3 +6,9 @@ scripts/install-deps.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# The whole suite a second time under AddressSanitizer + UndefinedBehaviorSanitizer (CMake preset
+# "asan", build-asan/): any memory error, undefined behaviour or leak fails the run.
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$(nproc)"
+ctest --preset asan -j "$(nproc)"

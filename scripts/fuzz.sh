@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Fuzzes one target for a number of minutes on one core, then prints what it did and found.
+#
+#   scripts/fuzz.sh TARGET MINUTES
+#
+# TARGET: jpeg-decode (JPEG bytes -> read, decode, encode), exif-orientation (the EXIF
+# orientation reader), resize-job (the whole job on a temporary file). Two runs may go at once
+# (one per core), e.g.  scripts/fuzz.sh jpeg-decode 15 & scripts/fuzz.sh resize-job 15 & wait
+#
+# Installs clang and its libFuzzer runtime when missing, builds build-fuzz/ (CMake preset "fuzz":
+# clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer), and runs the fuzzer starting
+# from the committed seeds (tests/fuzz/seeds), the broken-file fixtures and the regressions.
+# The growing corpus is kept in fuzz-corpus/TARGET/ between runs, findings (crash-*, leak-*,
+# timeout-*, oom-*) land in fuzz-corpus/TARGET-findings/, the full log in fuzz-corpus/TARGET.log.
+# Every finding becomes a regression: fix it, then copy the file (small, renamed after what it
+# shows) into tests/fuzz/regressions/TARGET/, where CTest replays it in every test run.
+# Exit status: 0 when the run found nothing, 1 when it found something, 2 for usage errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+targets=(jpeg-decode exif-orientation resize-job)
+usage() { echo "Usage: scripts/fuzz.sh {$(IFS='|'; echo "${targets[*]}")} MINUTES" >&2; exit 2; }
+[[ $# -eq 2 ]] || usage
+target=$1
+minutes=$2
+[[ " ${targets[*]} " == *" $target "* ]] || usage
+[[ "$minutes" =~ ^[1-9][0-9]*$ ]] || usage
+
+# Set-up: clang 14 and its runtimes (libFuzzer, sanitizers) from Debian.
+missing=()
+for package in clang-14 libclang-rt-14-dev; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+  as_root=()
+  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+scripts/install-deps.sh
+
+# Build once even when two runs start together.
+mkdir -p build-fuzz fuzz-corpus
+(
+  flock 9
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j 2 --target "kzm-fuzz-$target" kzm-broken-fixtures >/dev/null
+  build-fuzz/kzm-broken-fixtures fuzz-corpus/fixtures >/dev/null
+) 9>build-fuzz/.fuzz-build.lock
+
+corpus=fuzz-corpus/$target
+findings=fuzz-corpus/$target-findings
+log=fuzz-corpus/$target.log
+mkdir -p "$corpus" "$findings"
+before=$(find "$findings" -type f | wc -l)
+stamp=fuzz-corpus/$target.start
+touch "$stamp"
+
+echo "Fuzzing $target for $minutes minute(s); log: $log"
+set +e
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "build-fuzz/kzm-fuzz-$target" \
+  -max_total_time=$((minutes * 60)) -timeout=10 -rss_limit_mb=2560 -max_len=300000 \
+  -dict=tests/fuzz/jpeg.dict -print_final_stats=1 -artifact_prefix="$findings/" \
+  "$corpus" tests/fuzz/seeds fuzz-corpus/fixtures "tests/fuzz/regressions/$target" >"$log" 2>&1
+status=$?
+set -e
+
+final_stat() { grep -m1 "^stat::$1:" "$log" | awk '{print $2}'; }
+executions=$(final_stat number_of_executed_units)
+speed=$(final_stat average_exec_per_sec)
+peak=$(final_stat peak_rss_mb)
+coverage=$(grep -Eo 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
+after=$(find "$findings" -type f | wc -l)
+new=$((after - before))
+
+echo "=== fuzz summary: $target ==="
+echo "minutes:        $minutes"
+echo "executions:     ${executions:-unknown} (${speed:-?} per second)"
+echo "coverage edges: ${coverage:-unknown}"
+echo "corpus files:   $(find "$corpus" -type f | wc -l) in $corpus"
+echo "peak memory:    ${peak:-?} MB"
+echo "fuzzer status:  $status"
+if [[ $new -gt 0 || $status -ne 0 ]]; then
+  echo "FINDINGS:       $new new file(s) in $findings"
+  find "$findings" -type f -newer "$stamp"
+  grep -E "ERROR: |SUMMARY: |==[0-9]+==" "$log" | head -20
+  exit 1
+fi
+echo "FINDINGS:       none"

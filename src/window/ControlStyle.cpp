@@ -17,6 +17,10 @@ QColor ControlColor(const QWidget& control, QPalette::ColorRole role) { return c
 void SetFontName(QWidget& control, const QString& name) {
     QFont font = control.font();
     font.setFamilies({name});
+    // Full hinting snaps every glyph to whole pixels, as the desktop the layout was measured on
+    // draws small text; with it the metric-compatible stand-in for Arial measures each text as
+    // the layout's sizes expect (without it, "Step 1..." is a pixel too wide for its label).
+    font.setHintingPreference(QFont::PreferFullHinting);
     control.setFont(font);
 }
 

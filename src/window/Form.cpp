@@ -38,8 +38,10 @@ void TForm::setVisible(bool visible) {
         if (borderStyle_ == bsDialog) setFixedSize(size());
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (position_ == poScreenCenter && screen) {
-            // The frame's size is known only once a window manager has framed the window; before
-            // the first showing it is the client size, which is what is centred then.
+            // Making the native window first lets the platform report the frame where it knows
+            // it in advance. An X11 window manager tells the frame's size only after it has
+            // framed the window, so there the client area is what gets centred.
+            create();
             move(ScreenCentredPosition(screen->geometry(), frameGeometry().size()));
         }
     }

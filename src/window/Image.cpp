@@ -44,7 +44,9 @@ void TImage::paintEvent(QPaintEvent*) {
 void TImage::mousePressEvent(QMouseEvent* event) {
     // The toolkit sends every mouse event to this control until the button is released, so the
     // release of this press comes here even when it happens elsewhere.
-    if (event->button() == Qt::LeftButton) leftPressed_ = true;
+    // Where the toolkit sends the second press of a double click as a press too, it marks it; that
+    // press belongs to the double click and is ignored like it.
+    if (event->button() == Qt::LeftButton && !(event->flags() & Qt::MouseEventCreatedDoubleClick)) leftPressed_ = true;
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event) {

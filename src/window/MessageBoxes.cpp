@@ -62,6 +62,7 @@ void ShowBox(const QString& objectName, const QString& text, BoxIcon icon) {
     layout->addLayout(buttons);
 
     box.adjustSize();
+    (void)box.winId();  // makes the native window, so that its frame is known where the platform can tell it
     box.move(ScreenCentredPosition(screenRect, box.frameGeometry().size()));
     ok->setFocus();
     box.exec();

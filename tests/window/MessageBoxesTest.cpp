@@ -1,0 +1,102 @@
+// The information and error boxes and the exception display's text rule.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+
+#include "WindowTestSupport.h"
+#include "window/MessageBoxes.h"
+#include "window/ScreenCentre.h"
+
+namespace kzm::test {
+namespace {
+
+TEST(ExceptionBoxText, AddsAPeriodOnlyAfterACharacterAboveThePeriod) {
+    struct Case {
+        const char* message;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Cannot create file /p/x_kzm.jpg", "Cannot create file /p/x_kzm.jpg."},
+        {"ends in a period.", "ends in a period."},
+        {"ends in a bang!", "ends in a bang!"},
+        {"ends in a bracket)", "ends in a bracket)"},
+        {"ends in a space ", "ends in a space "},
+        {"ends in a hyphen-", "ends in a hyphen-"},  // '-' is below '.'
+        {"ends in a slash/", "ends in a slash/."},   // '/' is above '.'
+        {"JPEG error #53", "JPEG error #53."},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExceptionBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown)) << c.message;
+    EXPECT_EQ(ExceptionBoxText(QStringLiteral("caf\u00e9")), QStringLiteral("caf\u00e9."));
+}
+
+// Shows a box from inside the event loop and hands it to inspect while it is open.
+void WithOpenBox(const std::function<void()>& show, const std::function<void(QWidget*)>& inspect) {
+    ModalScript script;
+    script.Then(inspect);
+    show();
+}
+
+TEST(InformationBox, HasTheTitleNoIconOneDefaultOkButtonAndSitsCentred) {
+    BoxSeen seen;
+    QRect frame;
+    bool modal = false;
+    WithOpenBox([] { ShowInformationBox(QStringLiteral("Resizing complete")); },
+                [&](QWidget* box) {
+                    frame = box->frameGeometry();
+                    modal = box->isModal();
+                    ReadBoxAndPressOk(seen)(box);
+                });
+    EXPECT_EQ(seen, (BoxSeen{"InformationBox", "Kelzamor Photograph Resizer", "Resizing complete", false, 1, "OK"}));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(frame.topLeft(), ScreenCentredPosition(QGuiApplication::primaryScreen()->geometry(), frame.size()));
+}
+
+TEST(InformationBox, EnterAndEscapeCloseIt) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space}) {
+        bool closed = false;
+        WithOpenBox([&] {
+                        ShowInformationBox(QStringLiteral("Find was cancelled"));
+                        closed = true;
+                    },
+                    [key](QWidget* box) {
+                        QTest::keyClick(box->windowHandle(), key);
+                    });
+        EXPECT_TRUE(closed) << key;
+    }
+}
+
+TEST(InformationBox, WrapsTextWiderThanHalfTheScreen) {
+    const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    const QString words = QString(QStringLiteral("word ")).repeated(200).trimmed();
+    const QString path = QStringLiteral("/") + QString(QStringLiteral("folder/")).repeated(60) + QStringLiteral("x.jpg");
+    for (const QString& text : {words, path}) {
+        QStringList lines;
+        int widest = 0;
+        WithOpenBox([&] { ShowInformationBox(text); },
+                    [&](QWidget* box) {
+                        auto* label = box->findChild<QLabel*>(QStringLiteral("Text"));
+                        lines = label->text().split(QLatin1Char('\n'));
+                        for (const QString& line : lines) widest = std::max(widest, label->fontMetrics().horizontalAdvance(line.trimmed()));
+                        box->close();
+                    });
+        EXPECT_GT(lines.size(), 1);
+        EXPECT_LE(widest, half);
+        EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
+    }
+    // Short texts stay on one line.
+    EXPECT_EQ(WrapText(QStringLiteral("Resizing complete"), QApplication::font(), half), QStringLiteral("Resizing complete"));
+}
+
+TEST(ErrorBox, HasTheStopIconAndOneOkButton) {
+    BoxSeen seen;
+    WithOpenBox([] { ShowErrorBox(QStringLiteral("Cannot create file /x.")); }, ReadBoxAndPressOk(seen));
+    EXPECT_EQ(seen, (BoxSeen{"ErrorBox", "Kelzamor Photograph Resizer", "Cannot create file /x.", true, 1, "OK"}));
+}
+
+}  // namespace
+}  // namespace kzm::test

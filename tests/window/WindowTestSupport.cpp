@@ -62,11 +62,17 @@ void ModalScript::Poll() {
         modal->close();
         return;
     }
-    if (!steps_.empty() && elapsedMs_ > timeLimitMs_) {
+    if (elapsedMs_ <= timeLimitMs_) return;
+    if (!steps_.empty()) {
         ADD_FAILURE() << "a modal window did not open in time";
         steps_.clear();
         if (modal) modal->close();
+    } else if (modal && modal->isVisible()) {
+        // An answer that failed halfway leaves its window open; closing it lets the test end.
+        ADD_FAILURE() << "a modal window stayed open after its answer";
+        modal->close();
     }
+    elapsedMs_ = 0;
 }
 
 BoxSeen ReadBox(QWidget* box) {

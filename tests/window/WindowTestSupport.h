@@ -14,12 +14,13 @@
 namespace kzm::test {
 
 // Answers the modal windows that the code under test opens, one step per window, from a timer
-// that runs inside their event loops. A window still open after the last step, or a step still
-// waiting after the time limit, fails the test and is closed so that the test cannot hang.
+// that runs inside their event loops. A window that opens with no step left, a step still waiting
+// after the time limit, or a window still open that long after its answer fails the test and is
+// closed, so that a failing test cannot hang.
 class ModalScript {
 public:
     using Answer = std::function<void(QWidget* modal)>;
-    explicit ModalScript(int timeLimitMs = 30000);
+    explicit ModalScript(int timeLimitMs = 15000);
     ~ModalScript();
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;

@@ -1,0 +1,155 @@
+// The Find command, driven through the real picture-button and the real open dialog.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "MainWindowFixture.h"
+#include "WindowTestSupport.h"
+#include "platform/FileSystem.h"
+#include "support/TestSupport.h"
+
+namespace kzm::test {
+namespace {
+
+class FindCommandTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(SetCurrentDir(folder.Path().string()));
+    }
+    QString InFolder(const std::string& name) const { return QString::fromStdString(folder.File(name)); }
+    QStringList ListedLines() const {
+        QStringList lines;
+        for (int i = 0; i < form->Memo1->Lines().Count(); ++i) lines << form->Memo1->Lines()[i];
+        return lines;
+    }
+    // Clicks Find, answers the dialog with answer, and returns the box that followed, if any.
+    BoxSeen Find(const ModalScript::Answer& answer, bool expectBox = false) {
+        BoxSeen seen;
+        ModalScript script;
+        script.Then(answer);
+        if (expectBox) script.Then(ReadBoxAndPressOk(seen));
+        Click(form->Image2);
+        return seen;
+    }
+    static ModalScript::Answer Choose(const QString& typed, QString* startFolder = nullptr) {
+        return [typed, startFolder](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            if (startFolder) *startFolder = dialog->directory().absolutePath();
+            ChooseInFileDialog(dialog, typed);
+        };
+    }
+
+    WorkingDirectoryGuard keepDirectory;
+    TempDir folder;
+};
+
+TEST_F(FindCommandTest, CancelOrClosingTheDialogSaysFindWasCancelledAndLeavesTheList) {
+    form->Memo1->Lines().Add(QStringLiteral("/photos/earlier.jpg"));
+    const std::vector<std::pair<const char*, ModalScript::Answer>> ways = {
+        {"Cancel", [](QWidget* dialog) { CancelFileDialog(dialog); }},
+        {"Esc", [](QWidget* dialog) { QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape); }},
+        {"close box", [](QWidget* dialog) { dialog->close(); }},
+    };
+    for (const auto& [way, answer] : ways) {
+        const BoxSeen seen = Find(answer, true);
+        EXPECT_EQ(seen, (BoxSeen{"InformationBox", "Kelzamor Photograph Resizer", "Find was cancelled", false, 1, "OK"})) << way;
+        EXPECT_EQ(ListedLines(), QStringList{QStringLiteral("/photos/earlier.jpg")}) << way;
+    }
+}
+
+TEST_F(FindCommandTest, OneFileChosenAppendsItsFullPath) {
+    WritePhoto(folder.File("beach.jpg"), 60, 40);
+    Find(Choose(QStringLiteral("beach.jpg")));
+    EXPECT_EQ(ListedLines(), QStringList{InFolder("beach.jpg")});
+}
+
+TEST_F(FindCommandTest, ThreeFilesChosenTogetherAppendInTheDialogsOrder) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) WritePhoto(folder.File(name), 60, 40);
+    form->Memo1->Lines().Add(QStringLiteral("/photos/earlier.jpg"));
+    Find(Choose(QStringLiteral("\"c.jpg\" \"a.jpg\" \"b.jpg\"")));
+    EXPECT_EQ(ListedLines(), (QStringList{QStringLiteral("/photos/earlier.jpg"), InFolder("c.jpg"), InFolder("a.jpg"),
+                                          InFolder("b.jpg")}));
+}
+
+TEST_F(FindCommandTest, APhotographChosenAgainIsListedTwice) {
+    WritePhoto(folder.File("beach.jpg"), 60, 40);
+    Find(Choose(QStringLiteral("beach.jpg")));
+    Find(Choose(QStringLiteral("beach.jpg")));
+    EXPECT_EQ(ListedLines(), (QStringList{InFolder("beach.jpg"), InFolder("beach.jpg")}));
+}
+
+TEST_F(FindCommandTest, TheDialogOffersJpegFilesWhateverTheCaseOfTheirNames) {
+    for (const char* name : {"IMG_0001.JPG", "b.jpe", "c.JPEG", "d.Jpg", "e.jpeg"}) WritePhoto(folder.File(name), 60, 40);
+    for (const char* name : {"notes.txt", "f.png", "jpg"}) WriteFileBytes(folder.File(name), {1, 2, 3});
+    QStringList listed, filters;
+    QString filterShown;
+    bool readOnlyBox = false, fixedSize = false, multiple = false;
+    Find(
+        [&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            listed = ListedFileNames(dialog, 5);
+            filters = dialog->nameFilters();
+            if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) filterShown = types->currentText();
+            readOnlyBox = dialog->findChild<QCheckBox*>(QStringLiteral("ReadOnlyCheckBox")) != nullptr;
+            fixedSize = dialog->minimumSize() == dialog->maximumSize() && !dialog->isSizeGripEnabled();
+            multiple = dialog->fileMode() == QFileDialog::ExistingFiles;
+            ChooseInFileDialog(dialog, QStringLiteral("IMG_0001.JPG"));
+        });
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"IMG_0001.JPG", "b.jpe", "c.JPEG", "d.Jpg", "e.jpeg"}));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("JPEG files (*.jpg *.jpe *.jpeg)")});
+    EXPECT_EQ(filterShown, QStringLiteral("JPEG files"));
+    EXPECT_TRUE(readOnlyBox);
+    EXPECT_TRUE(fixedSize);
+    EXPECT_TRUE(multiple);
+    EXPECT_EQ(ListedLines(), QStringList{InFolder("IMG_0001.JPG")});
+}
+
+TEST_F(FindCommandTest, EachFindOpensInTheWorkingDirectoryOfItsOwnClick) {
+    WritePhoto(folder.File("elsewhere/beach.jpg"), 60, 40);
+    ASSERT_TRUE(CreateDir(folder.File("later")));
+    const QString start = QString::fromStdString(folder.Path().string());
+    QString first, second, third;
+
+    // The first Find opens where the program is; files chosen from another folder move it there.
+    Find(Choose(InFolder("elsewhere/beach.jpg"), &first));
+    EXPECT_EQ(first, start);
+    EXPECT_EQ(QString::fromStdString(GetCurrentDir()), InFolder("elsewhere"));
+
+    Find(Choose(QStringLiteral("beach.jpg"), &second));
+    EXPECT_EQ(second, InFolder("elsewhere"));
+
+    // The directory is read again at each click.
+    ASSERT_TRUE(SetCurrentDir(folder.File("later")));
+    Find([&](QWidget* dialog) {
+        third = qobject_cast<QFileDialog*>(dialog)->directory().absolutePath();
+        CancelFileDialog(dialog);
+    }, true);
+    EXPECT_EQ(third, InFolder("later"));
+    EXPECT_EQ(ListedLines(), (QStringList{InFolder("elsewhere/beach.jpg"), InFolder("elsewhere/beach.jpg")}));
+}
+
+TEST_F(FindCommandTest, ATypedNameOfNoExistingFileIsNotAccepted) {
+    bool openEnabled = true;
+    Find([&](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->setText(QStringLiteral("missing.jpg"));
+        QTest::qWait(50);
+        openEnabled = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->isEnabled();
+        CancelFileDialog(dialog);
+    }, true);
+    EXPECT_FALSE(openEnabled);
+    EXPECT_EQ(form->Memo1->Lines().Count(), 0);
+}
+
+}  // namespace
+}  // namespace kzm::test

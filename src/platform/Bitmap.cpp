@@ -1,27 +1,24 @@
 #include "platform/Bitmap.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "platform/Exceptions.h"
+#include "platform/LargeMemory.h"
 
 namespace kzm {
 
-// Zeroed pixel memory.
-//
-// A decoded photograph takes tens of megabytes, and on these machines first touching fresh memory
-// costs more than decoding into it: every 4 KB page faults separately (about 130 ms for 44 MB,
-// measured). Large buffers are therefore mapped at a 2 MB boundary and asked to be backed by huge
-// pages, which cuts the faults 512-fold; the kernel hands them out zeroed, as calloc would. Small
-// pictures come from calloc, which also gives zeroed memory without an extra pass.
+// Zeroed pixel memory: large pictures from huge-page mappings (see LargeMemory.h), small ones from
+// calloc, which also gives zeroed memory without an extra pass.
 class PixelBuffer {
 public:
     explicit PixelBuffer(size_t size) : size_(size) {
-        if (size >= kHugePage) MapLarge();
+        if (size >= kLargeBlock) {
+            data_ = static_cast<uint8_t*>(MapLargeBlock(size));
+            mapped_ = data_ != nullptr;
+        }
         if (!data_) data_ = static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
         if (!data_) throw EOutOfMemory();
     }
@@ -29,7 +26,7 @@ public:
     PixelBuffer& operator=(const PixelBuffer&) = delete;
     ~PixelBuffer() {
         if (mapped_)
-            ::munmap(data_, mappedSize_);
+            FreeLargeBlock(data_, size_);
         else
             std::free(data_);
     }
@@ -38,30 +35,8 @@ public:
     size_t Size() const { return size_; }
 
 private:
-    static constexpr size_t kHugePage = size_t{2} << 20;
-
-    // Leaves data_ null when the mapping fails; calloc then gets its chance.
-    void MapLarge() {
-        const size_t length = (size_ + kHugePage - 1) & ~(kHugePage - 1);
-        if (length < size_ || length > SIZE_MAX - kHugePage) return;
-        // Map one huge page more than needed and trim both ends to a 2 MB boundary.
-        void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED) return;
-        const auto start = reinterpret_cast<uintptr_t>(raw);
-        const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-        if (aligned > start) ::munmap(raw, aligned - start);
-        const size_t tail = (start + length + kHugePage) - (aligned + length);
-        if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-        data_ = reinterpret_cast<uint8_t*>(aligned);
-        mappedSize_ = length;
-        mapped_ = true;
-        // Only advice: without transparent huge pages the buffer still works with small pages.
-        ::madvise(data_, mappedSize_, MADV_HUGEPAGE);
-    }
-
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
-    size_t mappedSize_ = 0;
     bool mapped_ = false;
 };
 

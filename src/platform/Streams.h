@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/LargeMemory.h"
+
 namespace kzm {
 
 class TStream {
@@ -75,7 +77,8 @@ public:
     void Clear();
 
 private:
-    std::vector<uint8_t> bytes_;
+    // A whole photograph file: large buffers get huge pages (see LargeMemory.h).
+    std::vector<uint8_t, TLargeAllocator<uint8_t>> bytes_;
     size_t position_ = 0;
 };
 

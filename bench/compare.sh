@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The speed and memory comparison: kzmresize-batch against what a user would reach for instead,
+# on the same photographs, in one run.
+#
+#   bench/compare.sh [--rounds N] [--batch-rounds N] [--out FILE] [--build DIR] [--quick]
+#
+# Installs what it needs (the project's packages, then the peers: bench/setup-peers.sh), builds
+# the release targets it runs into DIR (default build/), then measures:
+#   1. one photograph end to end: kzmresize-batch against djpeg -outfile /dev/null, vipsthumbnail
+#      --size x400, convert -resize x400 -quality 100 and gm convert -resize x400 -quality 100, in
+#      paired, interleaved rounds (every round runs each contender once, starting with a different
+#      one); medians, and medians of the per-round ratios;
+#   2. peak memory of each (GNU time's maximum resident set size) against the bound
+#      width x height x 3 + file size + 24 MB;
+#   3. a batch of 20 photographs with -j 1 and -j 2, paired the same way;
+#   4. in-process figures from the micro-benchmarks: decoding, resampling (and its share of the
+#      decoding time), encoding, the whole job.
+# Photographs: ../shared/photos/*.jpg when present, and generated 12 MP and 24 MP ones.
+# The table is printed and written to FILE (default bench/last-run.md).
+# --quick: fewer rounds, for trying the script itself.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+rounds=11
+batch_rounds=5
+out="$here/last-run.md"
+build="$root/build"
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --rounds) rounds=$2; shift 2 ;;
+    --batch-rounds) batch_rounds=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --quick) rounds=3; batch_rounds=1; shift ;;
+    *) echo "usage: bench/compare.sh [--rounds N] [--batch-rounds N] [--out FILE] [--build DIR] [--quick]" >&2; exit 2 ;;
+  esac
+done
+
+# --- set-up -------------------------------------------------------------------------------------
+"$root/scripts/install-deps.sh"
+"$here/setup-peers.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$build" -j "$(nproc)" --target kzmresize-batch kzm-make-photo kzm-bench-run kzm-bench > /dev/null
+build=$(cd "$build" && pwd)
+kzm="$build/kzmresize-batch"
+runner="$build/kzm-bench-run"
+# The real ImageMagick program, not whatever else may be called convert earlier on the PATH.
+im_convert=$(command -v convert-im6.q16 || echo /usr/bin/convert)
+
+work=$(mktemp -d /tmp/kzm-compare-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/photos" "$work/peers" "$work/batch"
+photos=()
+shared="$root/../shared/photos"
+if compgen -G "$shared/*.jpg" > /dev/null; then
+  for photo in "$shared"/*.jpg; do cp "$photo" "$work/photos/"; photos+=("$work/photos/$(basename "$photo")"); done
+fi
+while read -r photo; do
+  cp "$photo" "$work/photos/"
+  photos+=("$work/photos/$(basename "$photo")")
+done < <("$here/make-photos.sh" "$build" "${KZM_BENCH_PHOTOS:-/tmp/kzm-bench-photos}")
+chmod u+w "$work/photos"/*.jpg
+
+table=$(mktemp /tmp/kzm-compare-table-XXXXXX)
+say() { printf '%s\n' "$*" | tee -a "$table"; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+mib() { awk -v kb="$1" 'BEGIN { printf "%.0f", kb / 1024 }'; }
+
+say "# kzmresize-batch against its peers"
+say ""
+say "Run $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) processors ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), $(free -g | awk '/^Mem:/ {print $2}') GiB;"
+say "libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg62-turbo 2>/dev/null || echo '?'), transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo '?');"
+say "load average at the start: $(load). $rounds paired rounds per photograph (after 2 warm-up rounds), $batch_rounds for the batch."
+say ""
+
+# --- 1 and 2: one photograph ----------------------------------------------------------------------
+say "## One photograph, end to end (median wall time in seconds; ratios are medians of per-round ratios)"
+say ""
+say "| photo | kzmresize-batch | djpeg to /dev/null | kzm ÷ djpeg | vipsthumbnail | vips ÷ kzm | convert | convert ÷ kzm | gm convert | gm ÷ kzm |"
+say "|---|---|---|---|---|---|---|---|---|---|"
+memory_rows=()
+for photo in "${photos[@]}"; do
+  name=$(basename "$photo")
+  stem=${name%%.*}
+  result=$("$runner" "$rounds" 2 \
+    kzm "$kzm $photo" \
+    djpeg "djpeg -outfile /dev/null $photo" \
+    vips "vipsthumbnail --size x400 $photo -o $work/peers/${stem}_vips.jpg[Q=100]" \
+    convert "$im_convert $photo -resize x400 -quality 100 $work/peers/${stem}_im.jpg" \
+    gm "gm convert $photo -resize x400 -quality 100 $work/peers/${stem}_gm.jpg")
+  field() { awk -F'\t' -v n="$1" -v c="$2" '$1 == n { print $c }' <<< "$result"; }
+  failures=$(awk -F'\t' '{ s += $7 } END { print s }' <<< "$result")
+  kzm_s=$(field kzm 2)
+  ratio_djpeg=$(awk -v r="$(field djpeg 5)" 'BEGIN { printf "%.2f", 1 / r }')
+  say "| $name | $kzm_s | $(field djpeg 2) | **$ratio_djpeg** | $(field vips 2) | **$(field vips 5)** | $(field convert 2) | **$(field convert 5)** | $(field gm 2) | **$(field gm 5)** |"
+  [[ "$failures" == 0 ]] || say "|   | ($failures runs failed and were left out) | | | | | | | | |"
+
+  # Peak memory: one more run of each under GNU time.
+  peak() { /usr/bin/time -v "$@" 2>&1 > /dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'; }
+  width=$(vipsheader -f width "$photo")
+  height=$(vipsheader -f height "$photo")
+  bytes=$(stat -c %s "$photo")
+  bound_kb=$(( (width * height * 3 + bytes + 24 * 1048576) / 1024 ))
+  kzm_kb=$(peak "$kzm" "$photo")
+  verdict=$([[ $kzm_kb -le $bound_kb ]] && echo "within" || echo "**over**")
+  memory_rows+=("| $name | ${width}×${height} | $(mib "$kzm_kb") | $(mib "$bound_kb") ($verdict) | $(mib "$(peak djpeg -outfile /dev/null "$photo")") | $(mib "$(peak vipsthumbnail --size x400 "$photo" -o "$work/peers/${stem}_vips.jpg[Q=100]")") | $(mib "$(peak "$im_convert" "$photo" -resize x400 -quality 100 "$work/peers/${stem}_im.jpg")") | $(mib "$(peak gm convert "$photo" -resize x400 -quality 100 "$work/peers/${stem}_gm.jpg")") |")
+done
+say ""
+say "CPU time (user + system, median) shows how many processors a tool kept busy: convert and"
+say "vipsthumbnail use several threads for one photograph, kzmresize-batch and djpeg one."
+say ""
+say "## Peak memory for one photograph (MiB, GNU time's maximum resident set size)"
+say ""
+say "| photo | size | kzmresize-batch | bound w×h×3 + file + 24 MB | djpeg | vipsthumbnail | convert | gm convert |"
+say "|---|---|---|---|---|---|---|---|"
+for row in "${memory_rows[@]}"; do say "$row"; done
+say ""
+
+# --- 3: a batch of 20 -----------------------------------------------------------------------------
+say "## A batch of 20 photographs (median wall time in seconds)"
+say ""
+batch_files=""
+for i in $(seq 1 20); do
+  source=${photos[$(( (i - 1) % ${#photos[@]} ))]}
+  copy="$work/batch/batch-$(printf '%02d' "$i").jpg"
+  cp "$source" "$copy"
+  batch_files+=" $copy"
+done
+batch=$("$runner" "$batch_rounds" 1 j1 "$kzm -j 1$batch_files" j2 "$kzm -j 2$batch_files")
+bfield() { awk -F'\t' -v n="$1" -v c="$2" '$1 == n { print $c }' <<< "$batch"; }
+speedup=$(awk -v r="$(bfield j2 5)" 'BEGIN { printf "%.2f", 1 / r }')
+say "| -j 1 | -j 2 | -j 1 ÷ -j 2 (speed-up) | CPU time -j 1 | CPU time -j 2 |"
+say "|---|---|---|---|---|"
+say "| $(bfield j1 2) | $(bfield j2 2) | **$speedup** | $(bfield j1 8) | $(bfield j2 8) |"
+say ""
+say "The batch cycles through the photographs above (copies named batch-01.jpg to batch-20.jpg)."
+say ""
+
+# --- 4: in-process figures ------------------------------------------------------------------------
+say "## In-process steps (Google Benchmark, median of 5 repetitions, milliseconds)"
+say ""
+say "| photo | decode | resample | resample ÷ decode | encode 400 px at quality 100 | whole job |"
+say "|---|---|---|---|---|---|"
+micro_photos=$(IFS=:; echo "${photos[*]}")
+KZM_BENCH_PHOTOS="$micro_photos" "$build/kzm-bench" --benchmark_filter='^(Decode|Resample|Encode|WholeJob)/' \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv 2> /dev/null \
+  > "$work/micro.csv"
+for photo in "${photos[@]}"; do
+  name=$(basename "$photo")
+  ms() { awk -F, -v n="\"$1/$name""_median\"" '$1 == n { printf "%.2f", $3 }' "$work/micro.csv"; }
+  decode=$(ms Decode)
+  resample=$(ms Resample)
+  share=$(awk -v r="$resample" -v d="$decode" 'BEGIN { if (d > 0) printf "%.1f %%", 100 * r / d }')
+  say "| $name | $decode | $resample | **$share** | $(ms Encode) | $(ms WholeJob) |"
+done
+say ""
+say "Load average at the end: $(load)."
+
+cp "$table" "$out"
+rm -f "$table"
+echo
+echo "Written to $out"

@@ -1,0 +1,52 @@
+#pragma once
+// Memory for large buffers: decoded photographs and whole JPEG files.
+//
+// On these machines first touching fresh memory costs more than decoding into it: every 4 KB page
+// faults on its own (about 130 ms for 44 MB, measured; reading a 3 MB file into a fresh buffer
+// costs 13 ms, into a reused 64 KB one under 3 ms). Blocks of 2 MB and more are therefore mapped
+// at a 2 MB boundary and asked to be backed by huge pages, which cuts the faults 512-fold. Like
+// calloc, the memory starts zeroed. Smaller blocks come from the ordinary heap.
+#include <cstddef>
+#include <memory>
+#include <new>
+
+namespace kzm {
+
+// The size from which a block is mapped with huge pages.
+inline constexpr size_t kLargeBlock = size_t{2} << 20;
+
+// A zeroed, huge-page-backed block of at least size bytes (size >= kLargeBlock), or nullptr when
+// the mapping fails. Release with FreeLargeBlock and the same size.
+void* MapLargeBlock(size_t size) noexcept;
+void FreeLargeBlock(void* block, size_t size) noexcept;
+
+// A standard allocator that maps large requests with MapLargeBlock and leaves small ones to
+// std::allocator; for containers that may hold a whole photograph.
+template <class T>
+struct TLargeAllocator {
+    using value_type = T;
+    TLargeAllocator() noexcept = default;
+    template <class U>
+    TLargeAllocator(const TLargeAllocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        if (n * sizeof(T) >= kLargeBlock) {
+            if (void* block = MapLargeBlock(n * sizeof(T))) return static_cast<T*>(block);
+            throw std::bad_alloc();
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        if (n * sizeof(T) >= kLargeBlock)
+            FreeLargeBlock(p, n * sizeof(T));
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const TLargeAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+}  // namespace kzm

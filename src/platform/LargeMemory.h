@@ -4,8 +4,10 @@
 // On these machines first touching fresh memory costs more than decoding into it: every 4 KB page
 // faults on its own (about 130 ms for 44 MB, measured; reading a 3 MB file into a fresh buffer
 // costs 13 ms, into a reused 64 KB one under 3 ms). Blocks of 2 MB and more are therefore mapped
-// at a 2 MB boundary and asked to be backed by huge pages, which cuts the faults 512-fold. Like
-// calloc, the memory starts zeroed. Smaller blocks come from the ordinary heap.
+// at a 2 MB boundary and asked to be backed by huge pages, which cuts the faults 512-fold. Blocks
+// from 64 KB up (the reduced picture, the encoded copy) are mapped with all their pages made
+// present at once, in one system call instead of one fault per page. Like calloc, the memory
+// starts zeroed. Smaller blocks come from the ordinary heap.
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -13,10 +15,12 @@
 namespace kzm {
 
 // The size from which a block is mapped with huge pages.
-inline constexpr size_t kLargeBlock = size_t{2} << 20;
+inline constexpr size_t kHugePageBlock = size_t{2} << 20;
+// The size from which a block is mapped rather than taken from the heap.
+inline constexpr size_t kLargeBlock = size_t{64} << 10;
 
-// A zeroed, huge-page-backed block of at least size bytes (size >= kLargeBlock), or nullptr when
-// the mapping fails. Release with FreeLargeBlock and the same size.
+// A zeroed block of at least size bytes (size >= kLargeBlock) mapped as told above, or nullptr
+// when the mapping fails. Release with FreeLargeBlock and the same size.
 void* MapLargeBlock(size_t size) noexcept;
 void FreeLargeBlock(void* block, size_t size) noexcept;
 

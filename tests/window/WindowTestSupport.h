@@ -8,8 +8,12 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
+
+// Test failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace kzm::test {
 

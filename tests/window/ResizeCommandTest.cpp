@@ -1,0 +1,176 @@
+// The Resize command, driven through the real picture-button.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QEvent>
+#include <QTest>
+#include <filesystem>
+
+#include "MainWindowFixture.h"
+#include "WindowTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace kzm::test {
+namespace {
+
+// Records the status line's text each time the status bar paints, with which of the watched
+// outputs existed at that moment.
+class StatusPaints : public QObject {
+public:
+    StatusPaints(TStatusBar* bar, std::vector<std::string> outputs) : bar_(bar), outputs_(std::move(outputs)) {
+        bar_->installEventFilter(this);
+    }
+    struct Paint {
+        QString text;
+        std::vector<bool> outputsPresent;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            Paint paint{bar_->SimpleText(), {}};
+            for (const auto& output : outputs_) paint.outputsPresent.push_back(std::filesystem::exists(output));
+            paints.push_back(paint);
+        }
+        return false;
+    }
+
+private:
+    TStatusBar* bar_;
+    std::vector<std::string> outputs_;
+};
+
+class ResizeCommandTest : public MainWindowTest {
+protected:
+    void List(std::initializer_list<std::string> paths) {
+        for (const auto& path : paths) form->Memo1->Lines().Add(QString::fromStdString(path));
+    }
+    // Clicks Resize and closes the box that ends it; returns that box and the status line at the
+    // moment it showed.
+    BoxSeen Resize(QString* statusBehindBox = nullptr) {
+        BoxSeen seen;
+        ModalScript script;
+        script.Then([&](QWidget* box) {
+            if (statusBehindBox) *statusBehindBox = form->StatusBar1->SimpleText();
+            ReadBoxAndPressOk(seen)(box);
+        });
+        Click(form->Image3);
+        return seen;
+    }
+    static timespec Modified(const std::string& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mtim;
+    }
+    static bool Before(const timespec& a, const timespec& b) {
+        return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+    }
+
+    TempDir folder;
+};
+
+TEST_F(ResizeCommandTest, AnEmptyListSaysSoRunsNoJobAndLeavesTheStatusLine) {
+    form->StatusBar1->SetSimpleText(QStringLiteral("as before"));
+    const BoxSeen seen = Resize();
+    EXPECT_EQ(seen, (BoxSeen{"InformationBox", "Kelzamor Photograph Resizer", "No photographs selected for processing.",
+                             false, 1, "OK"}));
+    EXPECT_EQ(form->StatusBar1->SimpleText(), QStringLiteral("as before"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+TEST_F(ResizeCommandTest, EveryLineIsResizedInListOrderWithProgressAfterEachJob) {
+    const std::string a = folder.File("a.jpg"), b = folder.File("b.jpg");
+    WritePhoto(a, 300, 600);
+    WritePhoto(b, 500, 800);
+    const std::string aOut = folder.File("a_kzm.jpg"), bOut = folder.File("b_kzm.jpg");
+    List({a, b, a});  // a third line, a photograph listed again
+    StatusPaints watch(form->StatusBar1, {aOut, bOut});
+
+    QString statusBehindBox;
+    const BoxSeen seen = Resize(&statusBehindBox);
+
+    EXPECT_EQ(seen.text, QStringLiteral("Resizing complete"));
+    EXPECT_EQ(seen.objectName, QStringLiteral("InformationBox"));
+    EXPECT_EQ(statusBehindBox, QStringLiteral("Resizing complete"));
+    EXPECT_EQ(JpegHeight(aOut), 400);
+    EXPECT_EQ(JpegHeight(bOut), 400);
+    // The third line wrote a's copy again, after b's.
+    EXPECT_TRUE(Before(Modified(bOut), Modified(aOut)));
+
+    // The status bar repainted at once each time its text changed, during the batch: first once
+    // the first job was done and before the second, last with the closing text.
+    ASSERT_GE(watch.paints.size(), 2u);
+    EXPECT_EQ(watch.paints.front().text, QStringLiteral("Resizing - please wait..."));
+    EXPECT_EQ(watch.paints.front().outputsPresent, (std::vector<bool>{true, false}));
+    EXPECT_EQ(watch.paints.back().text, QStringLiteral("Resizing complete"));
+}
+
+TEST_F(ResizeCommandTest, AListWhereNothingQualifiesStillEndsWithResizingComplete) {
+    WritePhoto(folder.File("small.jpg"), 800, 400);  // not taller than 400
+    WriteFileBytes(folder.File("text.jpg"), {'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'});
+    List({folder.File("small.jpg"), folder.File("text.jpg"), folder.File("missing.jpg"), ""});
+    QString statusBehindBox;
+    EXPECT_EQ(Resize(&statusBehindBox).text, QStringLiteral("Resizing complete"));
+    EXPECT_EQ(statusBehindBox, QStringLiteral("Resizing complete"));
+    for (const char* output : {"small_kzm.jpg", "text_kzm.jpg", "missing_kzm.jpg"})
+        EXPECT_FALSE(std::filesystem::exists(folder.File(output))) << output;
+}
+
+TEST_F(ResizeCommandTest, AnOutputThatCannotBeCreatedEndsTheBatchAtItsLineWithTheErrorBox) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) WritePhoto(folder.File(name), 300, 500);
+    // A directory where b's copy would go cannot be opened as a file, even by root, for whom a
+    // read-only file would be no obstacle.
+    ASSERT_TRUE(std::filesystem::create_directory(folder.File("b_kzm.jpg")));
+    List({folder.File("a.jpg"), folder.File("b.jpg"), folder.File("c.jpg")});
+
+    BoxSeen seen;
+    {
+        ModalScript script;
+        script.Then(ReadBoxAndPressOk(seen));
+        Click(form->Image3);
+    }
+    EXPECT_EQ(seen, (BoxSeen{"ErrorBox", "Kelzamor Photograph Resizer",
+                             QString::fromStdString("Cannot create file " + folder.File("b_kzm.jpg") + "."), true, 1, "OK"}));
+    EXPECT_EQ(JpegHeight(folder.File("a_kzm.jpg")), 400);         // done before the failure, kept
+    EXPECT_FALSE(std::filesystem::exists(folder.File("c_kzm.jpg")));  // never attempted
+    EXPECT_EQ(form->StatusBar1->SimpleText(), QStringLiteral("Resizing - please wait..."));
+    EXPECT_EQ(form->Memo1->Lines().Count(), 3);
+
+    // The next Resize starts again from the first line.
+    std::filesystem::remove(folder.File("b_kzm.jpg"));
+    std::filesystem::remove(folder.File("a_kzm.jpg"));
+    EXPECT_EQ(Resize().text, QStringLiteral("Resizing complete"));
+    for (const char* output : {"a_kzm.jpg", "b_kzm.jpg", "c_kzm.jpg"}) EXPECT_EQ(JpegHeight(folder.File(output)), 400) << output;
+}
+
+TEST_F(ResizeCommandTest, AFailureOnTheFirstLineLeavesTheStatusLineAsItWas) {
+    WritePhoto(folder.File("a.jpg"), 300, 500);
+    ASSERT_TRUE(std::filesystem::create_directory(folder.File("a_kzm.jpg")));
+    form->StatusBar1->SetSimpleText(QStringLiteral("Resizing complete"));  // from an earlier batch
+    List({folder.File("a.jpg")});
+    BoxSeen seen;
+    {
+        ModalScript script;
+        script.Then(ReadBoxAndPressOk(seen));
+        Click(form->Image3);
+    }
+    EXPECT_EQ(seen.objectName, QStringLiteral("ErrorBox"));
+    EXPECT_EQ(form->StatusBar1->SimpleText(), QStringLiteral("Resizing complete"));
+}
+
+TEST_F(ResizeCommandTest, ACopyListedByALaterFindIsAlreadyFourHundredHighAndPassedOver) {
+    WritePhoto(folder.File("a.jpg"), 300, 500);
+    List({folder.File("a.jpg")});
+    Resize();
+    const auto written = ReadFileBytes(folder.File("a_kzm.jpg"));
+    List({folder.File("a_kzm.jpg")});
+    Resize();
+    EXPECT_FALSE(std::filesystem::exists(folder.File("a_kzm_kzm.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("a_kzm.jpg_kzm.jpg")));
+    EXPECT_EQ(ReadFileBytes(folder.File("a_kzm.jpg")), written);
+}
+
+}  // namespace
+}  // namespace kzm::test

@@ -1,10 +1,10 @@
 // In-process micro-benchmarks of the steps of one resize job, per photograph:
-//   Decode        TJPEGImage reading the bytes from memory and decoding them (what LoadJpegFile
-//                 does after reading the file)
+//   Decode        TJPEGImage decoding bytes it holds into a picture (the first CopyToBitmap)
 //   DecodeBlocks  the same decoding with the memory source handing libjpeg 4096-byte blocks
 //                 (/4096) or the whole buffer at once (/0), to keep the faster one
 //   Orient        turning the decoded picture upright (EXIF orientation 6: a 90-degree turn)
 //   Resample      ResampleBitmap to 400 pixels high
+//   ResampleCold  the same with the source out of the caches, as after decoding
 //   Encode        the 400-pixel picture to JPEG bytes at quality 100
 //   WholeJob      ResizePhotograph on a file: read, decode, orient, resample, encode, write
 // Photographs: see BenchPhotos.h (KZM_BENCH_PHOTOS).
@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchPhotos.h"
 #include "platform/Bitmap.h"
@@ -57,12 +59,24 @@ void SetPixelCounters(benchmark::State& state, const kzm::TBitmap& picture) {
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Times the decoding alone (CopyToBitmap's first request): the bytes are taken and the header read
+// with the clock stopped, and the picture is let go with it stopped too.
 void BM_Decode(benchmark::State& state, const BenchPhoto* photo) {
-    kzm::TBitmap picture;
     for (auto _ : state) {
-        picture = Decode(*photo);
+        state.PauseTiming();
+        kzm::TMemoryStream stream;
+        stream.WriteBuffer(photo->bytes.data(), photo->bytes.size());
+        stream.SetPosition(0);
+        auto jpeg = std::make_unique<kzm::TJPEGImage>();
+        jpeg->ReadFromStream(stream);
+        kzm::TBitmap picture;
+        state.ResumeTiming();
+        jpeg->CopyToBitmap(picture);
         benchmark::DoNotOptimize(picture.ScanLine(0));
-        picture = kzm::TBitmap();  // let go inside the timing, as the job does
+        state.PauseTiming();
+        jpeg.reset();
+        picture = kzm::TBitmap();
+        state.ResumeTiming();
     }
     SetPixelCounters(state, Decode(*photo));
 }
@@ -118,6 +132,22 @@ void BM_Orient(benchmark::State& state, const BenchPhoto* photo) {
 void BM_Resample(benchmark::State& state, const BenchPhoto* photo) {
     kzm::TBitmap decoded = Decode(*photo);
     for (auto _ : state) {
+        kzm::TBitmap reduced = Reduce(decoded);
+        benchmark::DoNotOptimize(reduced.ScanLine(0));
+    }
+    SetPixelCounters(state, decoded);
+}
+
+// The same with the source's rows out of the caches, as they are in the job, where decoding has
+// streamed tens of megabytes through since the first rows were written.
+void BM_ResampleCold(benchmark::State& state, const BenchPhoto* photo) {
+    kzm::TBitmap decoded = Decode(*photo);
+    std::vector<uint8_t> evict(size_t{96} << 20, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < evict.size(); i += 64) evict[i] = static_cast<uint8_t>(evict[i] + 1);
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
         kzm::TBitmap reduced = Reduce(decoded);
         benchmark::DoNotOptimize(reduced.ScanLine(0));
     }
@@ -196,6 +226,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Orient/" + name).c_str(), BM_Orient, p)->Arg(6)->Arg(3)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Resample/" + name).c_str(), BM_Resample, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ResampleCold/" + name).c_str(), BM_ResampleCold, p)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Encode/" + name).c_str(), BM_Encode, p)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("WholeJob/" + name).c_str(), BM_WholeJob, p)->Unit(benchmark::kMillisecond);
     }

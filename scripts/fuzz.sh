@@ -26,29 +26,29 @@ minutes=$2
 [[ " ${targets[*]} " == *" $target "* ]] || usage
 [[ "$minutes" =~ ^[1-9][0-9]*$ ]] || usage
 
-# Set-up: clang 14 and its runtimes (libFuzzer, sanitizers) from Debian.
-missing=()
-for package in clang-14 libclang-rt-14-dev; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$package")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  as_root=()
-  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
-  echo "Installing: ${missing[*]}"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-scripts/install-deps.sh
-
-# Build once even when two runs start together.
+# Set-up and build under one lock, so that two runs started together neither install nor build
+# at the same time.
 mkdir -p build-fuzz fuzz-corpus
 (
   flock 9
+  # clang 14 and its runtimes (libFuzzer, sanitizers) from Debian, besides the project's packages.
+  missing=()
+  for package in clang-14 libclang-rt-14-dev; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+  done
+  if [[ ${#missing[@]} -gt 0 ]]; then
+    as_root=()
+    [[ $(id -u) -eq 0 ]] || as_root=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  scripts/install-deps.sh
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j 2 --target "kzm-fuzz-$target" kzm-broken-fixtures >/dev/null
   build-fuzz/kzm-broken-fixtures fuzz-corpus/fixtures >/dev/null
-) 9>build-fuzz/.fuzz-build.lock
+) 9>fuzz-corpus/.set-up.lock
 
 corpus=fuzz-corpus/$target
 findings=fuzz-corpus/$target-findings

@@ -66,7 +66,9 @@ void TJPEGImage::ReadBlock(TStream& stream) {
 void TJPEGImage::TakeCompressed(TStream& stream, uint64_t count) {
     compressed_ = std::make_shared<TJPEGData>();
     decoded_.reset();
-    if (count > SIZE_MAX) throw EStreamError::OutOfMemory();
+    // Refused before a byte is read: a huge file given as a photograph would otherwise be taken
+    // into memory whole.
+    if (count > SIZE_MAX || count > kMaxCompressedBytes) throw EStreamError::OutOfMemory();
     TJPEGData& data = *compressed_;
     data.Bytes.emplace();
     data.Bytes->SetSize(static_cast<size_t>(count));

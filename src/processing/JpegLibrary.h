@@ -53,6 +53,10 @@ inline constexpr int kMaxScans = 100;
 // file of the largest accepted size with four components at full resolution (2 bytes per
 // coefficient), plus row buffers and tables. The decoded picture itself is not counted here.
 inline constexpr long kMaxLibraryMemory = static_cast<long>(kMaxPicturePixels) * 4 * 2 + (64L << 20);
+// Bytes of one JPEG file, checked before the file is read into memory: ten times a large phone
+// photograph at the highest quality, room enough for any file within the picture-size limit in
+// practice. A larger file is refused like one that does not fit in memory.
+inline constexpr uint64_t kMaxCompressedBytes = uint64_t{1} << 30;
 // Message codes of the refusals ("JPEG error #%d"): the library's own codes closest in meaning.
 inline constexpr int kPictureTooLargeCode = JERR_IMAGE_TOO_BIG;
 inline constexpr int kTooManyScansCode = JERR_BAD_PROGRESSION;

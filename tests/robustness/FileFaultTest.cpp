@@ -11,6 +11,7 @@
 
 #include "platform/Exceptions.h"
 #include "processing/JpegImage.h"
+#include "processing/JpegLibrary.h"
 #include "processing/ResizeJob.h"
 #include "robustness/BrokenFixtures.h"
 #include "robustness/OriginalWatch.h"
@@ -211,6 +212,24 @@ TEST(PhotographChangedAfterListing, PassedOverOrResizedAsItNowIs) {
             EXPECT_FALSE(Exists(output));
         }
     }
+}
+
+// A file far larger than any photograph (here a sparse one of a little over 1 GiB that begins
+// like a JPEG file) is refused before it is read into memory.
+TEST(HugeFile, RefusedBeforeItIsRead) {
+    TempDir dir;
+    const std::string photo = dir.File("video.jpg");
+    WriteTestJpeg(photo, 64, 480);
+    fs::resize_file(photo, kMaxCompressedBytes + 1);
+    TJPEGImage jpeg;
+    try {
+        jpeg.ReadFromFile(photo);
+        FAIL() << "a file of more than 1 GiB was read";
+    } catch (const EStreamError& error) {
+        EXPECT_EQ(error.Message(), EStreamError::OutOfMemory().Message());
+    }
+    EXPECT_EQ(ResizePhotograph(photo, 400).outcome, TResizeOutcome::Unreadable);
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"video.jpg"});
 }
 
 // Memory that runs out while a photograph is read passes it over; it never aborts the run. The

@@ -226,7 +226,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Orient/" + name).c_str(), BM_Orient, p)->Arg(6)->Arg(3)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Resample/" + name).c_str(), BM_Resample, p)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("ResampleCold/" + name).c_str(), BM_ResampleCold, p)->Unit(benchmark::kMillisecond);
+        // A fixed count: every iteration also streams 96 MB through the caches with the clock stopped.
+        benchmark::RegisterBenchmark(("ResampleCold/" + name).c_str(), BM_ResampleCold, p)
+            ->Iterations(40)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Encode/" + name).c_str(), BM_Encode, p)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("WholeJob/" + name).c_str(), BM_WholeJob, p)->Unit(benchmark::kMillisecond);
     }

@@ -13,8 +13,9 @@
 #   2. peak memory of each (GNU time's maximum resident set size) against the bound
 #      width x height x 3 + file size + 24 MB;
 #   3. a batch of 20 photographs with -j 1 and -j 2, paired the same way;
-#   4. in-process figures from the micro-benchmarks: decoding, resampling (and its share of the
-#      decoding time), encoding, the whole job.
+#   4. in-process figures from the micro-benchmarks: decoding, resampling (also with the source
+#      out of the caches, as in the job, and that as a share of the decoding time), encoding, the
+#      whole job.
 # Photographs: ../shared/photos/*.jpg when present, and generated 12 MP and 24 MP ones.
 # The table is printed and written to FILE (default bench/last-run.md).
 # --quick: fewer rounds, for trying the script itself.
@@ -137,21 +138,21 @@ say "The batch cycles through the photographs above (copies named batch-01.jpg t
 say ""
 
 # --- 4: in-process figures ------------------------------------------------------------------------
-say "## In-process steps (Google Benchmark, median of 5 repetitions, milliseconds)"
+say "## In-process steps (Google Benchmark, median of 5 repetitions, milliseconds of CPU time)"
 say ""
-say "| photo | decode | resample | resample ÷ decode | encode 400 px at quality 100 | whole job |"
-say "|---|---|---|---|---|---|"
+say "| photo | decode | resample | resample, source out of the caches | resample (cold) ÷ decode | encode 400 px at quality 100 | whole job |"
+say "|---|---|---|---|---|---|---|"
 micro_photos=$(IFS=:; echo "${photos[*]}")
-KZM_BENCH_PHOTOS="$micro_photos" "$build/kzm-bench" --benchmark_filter='^(Decode|Resample|Encode|WholeJob)/' \
+KZM_BENCH_PHOTOS="$micro_photos" "$build/kzm-bench" --benchmark_filter='^(Decode|Resample|ResampleCold|Encode|WholeJob)/' \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv 2> /dev/null \
   > "$work/micro.csv"
 for photo in "${photos[@]}"; do
   name=$(basename "$photo")
-  ms() { awk -F, -v n="\"$1/$name""_median\"" '$1 == n { printf "%.2f", $3 }' "$work/micro.csv"; }
+  ms() { awk -F, -v n="\"$1/$name""_median\"" '$1 == n { printf "%.2f", $4 }' "$work/micro.csv"; }
   decode=$(ms Decode)
-  resample=$(ms Resample)
-  share=$(awk -v r="$resample" -v d="$decode" 'BEGIN { if (d > 0) printf "%.1f %%", 100 * r / d }')
-  say "| $name | $decode | $resample | **$share** | $(ms Encode) | $(ms WholeJob) |"
+  cold=$(ms ResampleCold)
+  share=$(awk -v r="$cold" -v d="$decode" 'BEGIN { if (d > 0) printf "%.1f %%", 100 * r / d }')
+  say "| $name | $decode | $(ms Resample) | $cold | **$share** | $(ms Encode) | $(ms WholeJob) |"
 done
 say ""
 say "Load average at the end: $(load)."

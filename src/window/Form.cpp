@@ -40,12 +40,31 @@ void TForm::setVisible(bool visible) {
         if (position_ == poScreenCenter && screen) {
             // Making the native window first lets the platform report the frame where it knows
             // it in advance. An X11 window manager tells the frame's size only after it has
-            // framed the window, so there the client area is what gets centred.
+            // framed the window, so there the client area is centred first and the frame once
+            // it is known (event()).
             create();
-            move(ScreenCentredPosition(screen->geometry(), frameGeometry().size()));
+            centredFrame_ = frameGeometry().size();
+            move(ScreenCentredPosition(screen->geometry(), centredFrame_));
         }
     }
     QWidget::setVisible(visible);
+}
+
+bool TForm::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A window manager frames the window after it is mapped and moves nothing when it does, so
+    // the first paint or activation is where the real frame shows; if it is other than the one
+    // centred, the real frame is centred, once.
+    const QEvent::Type type = event->type();
+    if (centredFrame_.isValid() && (type == QEvent::Paint || type == QEvent::WindowActivate || type == QEvent::Move)) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize frame = frameGeometry().size();
+        if (screen && frame != centredFrame_) {
+            centredFrame_ = QSize();
+            move(ScreenCentredPosition(screen->geometry(), frame));
+        }
+    }
+    return handled;
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

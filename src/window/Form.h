@@ -49,11 +49,14 @@ public:
 protected:
     // Closing the application's main form ends the program, whatever other windows are open.
     void closeEvent(QCloseEvent* event) override;
+    // Corrects the first centring once the window manager's frame is known.
+    bool event(QEvent* event) override;
 
 private:
     TBorderStyle borderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;
     bool shownBefore_ = false;
+    QSize centredFrame_;  // the frame size centred at the first showing, until corrected
 };
 
 }  // namespace kzm

@@ -19,6 +19,11 @@ fi
 
 # The real display, whatever the test environment chose for the other tests.
 export QT_QPA_PLATFORM=xcb
+# In a sanitizer build: libxkbcommon-x11 hands strndup a counted buffer without a terminating
+# zero (valid C, but strict_string_checks objects), and libdbus keeps one buffer to the end.
+# Neither is the program's own code, which the offscreen tests check with every option on.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/XcbSystemLibraries.supp"
 "$program" &
 pid=$!
 trap 'kill "$pid" 2> /dev/null || true' EXIT

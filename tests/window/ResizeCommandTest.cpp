@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QEvent>
 #include <QTest>
@@ -118,11 +119,22 @@ TEST_F(ResizeCommandTest, AListWhereNothingQualifiesStillEndsWithResizingComplet
         EXPECT_FALSE(std::filesystem::exists(folder.File(output))) << output;
 }
 
-TEST_F(ResizeCommandTest, AnOutputThatCannotBeCreatedEndsTheBatchAtItsLineWithTheErrorBox) {
+// What stands where b's copy would go. A read-only file stops only a user other than root, for
+// whom permissions are no obstacle; a folder of that name stops everyone.
+enum class Blocker { Folder, ReadOnlyFile };
+
+class OutputBlockedTest : public ResizeCommandTest, public ::testing::WithParamInterface<Blocker> {};
+
+TEST_P(OutputBlockedTest, AnOutputThatCannotBeCreatedEndsTheBatchAtItsLineWithTheErrorBox) {
+    const std::string blocked = folder.File("b_kzm.jpg");
+    if (GetParam() == Blocker::ReadOnlyFile) {
+        if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+        WriteFileBytes(blocked, {1, 2, 3});
+        std::filesystem::permissions(blocked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    } else {
+        ASSERT_TRUE(std::filesystem::create_directory(blocked));
+    }
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) WritePhoto(folder.File(name), 300, 500);
-    // A directory where b's copy would go cannot be opened as a file, even by root, for whom a
-    // read-only file would be no obstacle.
-    ASSERT_TRUE(std::filesystem::create_directory(folder.File("b_kzm.jpg")));
     List({folder.File("a.jpg"), folder.File("b.jpg"), folder.File("c.jpg")});
 
     BoxSeen seen;
@@ -131,19 +143,21 @@ TEST_F(ResizeCommandTest, AnOutputThatCannotBeCreatedEndsTheBatchAtItsLineWithTh
         script.Then(ReadBoxAndPressOk(seen));
         Click(form->Image3);
     }
-    EXPECT_EQ(seen, (BoxSeen{"ErrorBox", "Kelzamor Photograph Resizer",
-                             QString::fromStdString("Cannot create file " + folder.File("b_kzm.jpg") + "."), true, 1, "OK"}));
-    EXPECT_EQ(JpegHeight(folder.File("a_kzm.jpg")), 400);         // done before the failure, kept
+    EXPECT_EQ(seen, (BoxSeen{"ErrorBox", "Kelzamor Photograph Resizer", QString::fromStdString("Cannot create file " + blocked + "."),
+                             true, 1, "OK"}));
+    EXPECT_EQ(JpegHeight(folder.File("a_kzm.jpg")), 400);            // done before the failure, kept
     EXPECT_FALSE(std::filesystem::exists(folder.File("c_kzm.jpg")));  // never attempted
     EXPECT_EQ(form->StatusBar1->SimpleText(), QStringLiteral("Resizing - please wait..."));
     EXPECT_EQ(form->Memo1->Lines().Count(), 3);
 
     // The next Resize starts again from the first line.
-    std::filesystem::remove(folder.File("b_kzm.jpg"));
+    std::filesystem::remove(blocked);
     std::filesystem::remove(folder.File("a_kzm.jpg"));
     EXPECT_EQ(Resize().text, QStringLiteral("Resizing complete"));
     for (const char* output : {"a_kzm.jpg", "b_kzm.jpg", "c_kzm.jpg"}) EXPECT_EQ(JpegHeight(folder.File(output)), 400) << output;
 }
+
+INSTANTIATE_TEST_SUITE_P(FolderOrReadOnlyFile, OutputBlockedTest, ::testing::Values(Blocker::Folder, Blocker::ReadOnlyFile));
 
 TEST_F(ResizeCommandTest, AFailureOnTheFirstLineLeavesTheStatusLineAsItWas) {
     WritePhoto(folder.File("a.jpg"), 300, 500);

@@ -142,8 +142,9 @@ TEST_P(ButtonPictureTest, DrawsTheGlossyButtonWithTheWordCentred) {
     EXPECT_EQ(colours, (std::set<QRgb>{rgb(outside), rgb(black), rgb(upper), rgb(edge), rgb(white)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(FindAndResize, ButtonPictureTest,
-                         ::testing::Values(std::tuple{"find.gif", 25, 46}, std::tuple{"resize.gif", 18, 53}));
+INSTANTIATE_TEST_SUITE_P(Picture, ButtonPictureTest,
+                         ::testing::Values(std::tuple{"find.gif", 25, 46}, std::tuple{"resize.gif", 18, 53}),
+                         [](const auto& info) { return std::get<0>(info.param)[0] == 'f' ? "Find" : "Resize"; });
 
 TEST(BannerPicture, IsABaselineJfifJpegOf630By63WithThreeComponents) {
     const auto bytes = Picture("banner.jpg");

@@ -157,7 +157,8 @@ TEST_P(OutputBlockedTest, AnOutputThatCannotBeCreatedEndsTheBatchAtItsLineWithTh
     for (const char* output : {"a_kzm.jpg", "b_kzm.jpg", "c_kzm.jpg"}) EXPECT_EQ(JpegHeight(folder.File(output)), 400) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(FolderOrReadOnlyFile, OutputBlockedTest, ::testing::Values(Blocker::Folder, Blocker::ReadOnlyFile));
+INSTANTIATE_TEST_SUITE_P(By, OutputBlockedTest, ::testing::Values(Blocker::Folder, Blocker::ReadOnlyFile),
+                         [](const auto& info) { return info.param == Blocker::Folder ? "Folder" : "ReadOnlyFile"; });
 
 TEST_F(ResizeCommandTest, AFailureOnTheFirstLineLeavesTheStatusLineAsItWas) {
     WritePhoto(folder.File("a.jpg"), 300, 500);

@@ -148,7 +148,12 @@ KZM_BENCH_PHOTOS="$micro_photos" "$build/kzm-bench" --benchmark_filter='^(Decode
   > "$work/micro.csv"
 for photo in "${photos[@]}"; do
   name=$(basename "$photo")
-  ms() { awk -F, -v n="\"$1/$name""_median\"" '$1 == n { printf "%.2f", $4 }' "$work/micro.csv"; }
+  # Names look like "Decode/NAME_median", or "ResampleCold/NAME/iterations:40_median".
+  ms() {
+    awk -F, -v head="\"$1/$name" '
+      index($1, head) == 1 && $1 ~ /_median"$/ && (length($1) == length(head) + 8 || substr($1, length(head) + 1, 12) == "/iterations:") { printf "%.2f", $4 }
+    ' "$work/micro.csv"
+  }
   decode=$(ms Decode)
   cold=$(ms ResampleCold)
   share=$(awk -v r="$cold" -v d="$decode" 'BEGIN { if (d > 0) printf "%.1f %%", 100 * r / d }')

@@ -229,6 +229,11 @@ TEST_F(MainWindowTest, PhotographListIsReadOnlyUnwrappedWithAVerticalScrollBarOn
     QTest::keyClick(memo, Qt::Key_Return);
     EXPECT_EQ(memo->Lines().Count(), 2);
     EXPECT_EQ(memo->Lines()[1], QStringLiteral("/photos/short.jpg"));
+    // The caret moves along a long line and the box follows it sideways, with no scroll bar.
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_End);
+    EXPECT_GT(memo->horizontalScrollBar()->value(), 0);
+    EXPECT_FALSE(memo->horizontalScrollBar()->isVisible());
     // Its text can be selected and copied.
     EXPECT_TRUE(memo->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(memo->textInteractionFlags() & Qt::TextSelectableByKeyboard);

@@ -119,8 +119,8 @@ TEST_F(ResizeCommandTest, AListWhereNothingQualifiesStillEndsWithResizingComplet
         EXPECT_FALSE(std::filesystem::exists(folder.File(output))) << output;
 }
 
-// What stands where b's copy would go. A read-only file stops only a user other than root, for
-// whom permissions are no obstacle; a folder of that name stops everyone.
+// What stands where b's copy would go: a file without write permission (read-only for every user,
+// root included) or a folder of that name.
 enum class Blocker { Folder, ReadOnlyFile };
 
 class OutputBlockedTest : public ResizeCommandTest, public ::testing::WithParamInterface<Blocker> {};
@@ -128,7 +128,6 @@ class OutputBlockedTest : public ResizeCommandTest, public ::testing::WithParamI
 TEST_P(OutputBlockedTest, AnOutputThatCannotBeCreatedEndsTheBatchAtItsLineWithTheErrorBox) {
     const std::string blocked = folder.File("b_kzm.jpg");
     if (GetParam() == Blocker::ReadOnlyFile) {
-        if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
         WriteFileBytes(blocked, {1, 2, 3});
         std::filesystem::permissions(blocked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     } else {

@@ -7,13 +7,13 @@
 #
 #   bench/check-outputs.sh [BUILD_DIR] [BATCH OPTIONS...]     e.g.  bench/check-outputs.sh build -j 2
 #
-# The generated photographs are kept in $KZM_BENCH_PHOTOS (default /tmp/kzm-bench-photos).
+# The generated photographs are kept in $KZM_BENCH_CACHE (default /tmp/kzm-bench-photos).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 shift || true
-photos_cache=${KZM_BENCH_PHOTOS:-/tmp/kzm-bench-photos}
+photos_cache=${KZM_BENCH_CACHE:-/tmp/kzm-bench-photos}
 shared="$root/../shared/photos"
 
 work=$(mktemp -d /tmp/kzm-check-XXXXXX)

@@ -59,7 +59,7 @@ fi
 while read -r photo; do
   cp "$photo" "$work/photos/"
   photos+=("$work/photos/$(basename "$photo")")
-done < <("$here/make-photos.sh" "$build" "${KZM_BENCH_PHOTOS:-/tmp/kzm-bench-photos}")
+done < <("$here/make-photos.sh" "$build" "${KZM_BENCH_CACHE:-/tmp/kzm-bench-photos}")
 chmod u+w "$work/photos"/*.jpg
 
 table=$(mktemp /tmp/kzm-compare-table-XXXXXX)

@@ -209,7 +209,8 @@ TEST(ProgressBar, DrawnOnlyOnATerminal) {
     EXPECT_EQ(piped.find('\r'), std::string::npos) << piped;
     EXPECT_EQ(piped.find("3/3"), std::string::npos) << piped;
 
-    if (test::RunShell("command -v script > /dev/null") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+    if (test::RunShell("script -qec true /dev/null > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script(1) cannot make a terminal here";
     const std::string onTerminal = test::RunShellOutput(
         "TERM=xterm script -qec \"" + std::string(KZM_BATCH_TOOL) + " -j 2" + photos + "\" /dev/null", &status);
     EXPECT_EQ(status, 0) << onTerminal;

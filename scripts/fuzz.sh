@@ -11,7 +11,8 @@
 # clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer), and runs the fuzzer starting
 # from the committed seeds (tests/fuzz/seeds), the broken-file fixtures and the regressions.
 # The growing corpus is kept in fuzz-corpus/TARGET/ between runs, findings (crash-*, leak-*,
-# timeout-*, oom-*) land in fuzz-corpus/TARGET-findings/, the full log in fuzz-corpus/TARGET.log.
+# timeout-*, oom-*) land in fuzz-corpus/TARGET-findings/, the full log of each run in
+# fuzz-corpus/TARGET-DATE-TIME-PID.log.
 # Every finding becomes a regression: fix it, then copy the file (small, renamed after what it
 # shows) into tests/fuzz/regressions/TARGET/, where CTest replays it in every test run.
 # Exit status: 0 when the run found nothing, 1 when it found something, 2 for usage errors.
@@ -52,10 +53,12 @@ mkdir -p build-fuzz fuzz-corpus
 
 corpus=fuzz-corpus/$target
 findings=fuzz-corpus/$target-findings
-log=fuzz-corpus/$target.log
+# One log per run, so that runs never write into each other's log.
+run=$target-$(date +%Y%m%d-%H%M%S)-$$
+log=fuzz-corpus/$run.log
+stamp=fuzz-corpus/.$run.start
 mkdir -p "$corpus" "$findings"
 before=$(find "$findings" -type f | wc -l)
-stamp=fuzz-corpus/$target.start
 touch "$stamp"
 
 echo "Fuzzing $target for $minutes minute(s); log: $log"
@@ -86,7 +89,9 @@ echo "fuzzer status:  $status"
 if [[ $new -gt 0 || $status -ne 0 ]]; then
   echo "FINDINGS:       $new new file(s) in $findings"
   find "$findings" -type f -newer "$stamp"
+  rm -f "$stamp"
   grep -E "ERROR: |SUMMARY: |==[0-9]+==" "$log" | head -20
   exit 1
 fi
 echo "FINDINGS:       none"
+rm -f "$stamp"

@@ -33,18 +33,7 @@ mkdir -p build-fuzz fuzz-corpus
 (
   flock 9
   # clang 14 and its runtimes (libFuzzer, sanitizers) from Debian, besides the project's packages.
-  missing=()
-  for package in clang-14 libclang-rt-14-dev; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$package")
-  done
-  if [[ ${#missing[@]} -gt 0 ]]; then
-    as_root=()
-    [[ $(id -u) -eq 0 ]] || as_root=(sudo)
-    echo "Installing: ${missing[*]}"
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
+  scripts/install-packages.sh clang-14 libclang-rt-14-dev
   scripts/install-deps.sh
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j 2 --target "kzm-fuzz-$target" kzm-broken-fixtures >/dev/null

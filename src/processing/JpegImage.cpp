@@ -92,12 +92,49 @@ void TJPEGImage::TakeCompressed(TStream& stream, uint64_t count) {
     Changed();
 }
 
+namespace {
+
+// Decoded rows straight into a picture's own rows.
+class BitmapRowSink : public TJPEGRowSink {
+public:
+    explicit BitmapRowSink(TBitmap& picture) : picture_(picture) {}
+    void Start(int width, int height, TPixelFormat format, std::vector<TPaletteEntry> palette) override {
+        picture_.SetPixelFormat(format);
+        picture_.SetWidth(width);
+        picture_.SetHeight(height);
+        if (format == TPixelFormat::pf8bit) {
+            picture_.SetPalette(std::move(palette));
+            paletteSet_ = true;
+        }
+        firstRow_ = picture_.ScanLine(0);
+        rowStep_ = picture_.RowStep();
+    }
+    uint8_t* RowTarget(int y) override { return firstRow_ + rowStep_ * static_cast<ptrdiff_t>(y); }
+    void RowDone(int) override {}
+    bool PaletteSet() const { return paletteSet_; }
+
+private:
+    TBitmap& picture_;
+    uint8_t* firstRow_ = nullptr;
+    ptrdiff_t rowStep_ = 0;
+    bool paletteSet_ = false;
+};
+
+}  // namespace
+
 TBitmap& TJPEGImage::DecodedBitmap() {
     if (decoded_) return *decoded_;
     decoded_ = std::make_unique<TBitmap>();
     TBitmap& picture = *decoded_;
-    // An object that never held bytes has nothing to decode: it gives an empty picture.
-    if (!compressed_->Bytes) return picture;
+    BitmapRowSink sink(picture);
+    DecodeRows(sink);
+    if (sink.PaletteSet()) Changed();
+    return picture;
+}
+
+void TJPEGImage::DecodeRows(TJPEGRowSink& sink) {
+    // An object that never held bytes has nothing to decode.
+    if (!compressed_->Bytes) return;
 
     const TMemoryStream& bytes = *compressed_->Bytes;
     JpegDecompressor decompressor;
@@ -135,16 +172,13 @@ TBitmap& TJPEGImage::DecodedBitmap() {
 
     const bool gray = cinfo->out_color_space == JCS_GRAYSCALE;
     const bool cmyk = cinfo->out_color_space == JCS_CMYK;
-    picture.SetPixelFormat(cinfo->quantize_colors ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
 
     ok = RunGuarded(decompressor.error, [&] { jpeg_start_decompress(cinfo); });
     if (!ok) ThrowLibraryError(decompressor.error);
 
-    picture.SetWidth(static_cast<int>(cinfo->output_width));
-    picture.SetHeight(static_cast<int>(cinfo->output_height));
-    bool paletteSet = false;
+    std::vector<TPaletteEntry> palette;
     if (cinfo->colormap != nullptr) {
-        std::vector<TPaletteEntry> palette(static_cast<size_t>(cinfo->actual_number_of_colors));
+        palette.resize(static_cast<size_t>(cinfo->actual_number_of_colors));
         for (size_t i = 0; i < palette.size(); ++i) {
             if (gray) {
                 const uint8_t level = cinfo->colormap[0][i];
@@ -153,31 +187,31 @@ TBitmap& TJPEGImage::DecodedBitmap() {
                 palette[i] = {cinfo->colormap[2][i], cinfo->colormap[1][i], cinfo->colormap[0][i]};
             }
         }
-        picture.SetPalette(std::move(palette));
-        paletteSet = true;
     }
+    const int width = static_cast<int>(cinfo->output_width);
+    sink.Start(width, static_cast<int>(cinfo->output_height),
+               cinfo->quantize_colors ? TPixelFormat::pf8bit : TPixelFormat::pf24bit, std::move(palette));
 
     // Four-component rows need a row of their own before they are turned into blue, green, red.
     std::vector<uint8_t> cmykRow(cmyk ? static_cast<size_t>(cinfo->output_width) * 4 : 0);
     uint8_t* const cmykRowData = cmykRow.data();
     const bool adobeInverted = cmyk && cinfo->saw_Adobe_marker;
-    uint8_t* const firstRow = picture.ScanLine(0);
-    const ptrdiff_t rowStep = picture.RowStep();
-    const int width = picture.Width();
+    TJPEGRowSink* const rows = &sink;
 
+    // The sink is called between library calls, never from inside one, so a library error never
+    // jumps over its frames.
     ok = RunGuarded(decompressor.error, [&] {
-        uint8_t* row = firstRow;
         while (cinfo->output_scanline < cinfo->output_height) {
+            const int y = static_cast<int>(cinfo->output_scanline);
+            uint8_t* const row = rows->RowTarget(y);
             JSAMPROW target = cmyk ? cmykRowData : row;
-            const JDIMENSION got = jpeg_read_scanlines(cinfo, &target, 1);
-            if (cmyk && got > 0) CmykRowToBgr(cmykRowData, row, width, adobeInverted);
-            row += rowStep * static_cast<ptrdiff_t>(got);
+            if (jpeg_read_scanlines(cinfo, &target, 1) == 0) continue;
+            if (cmyk) CmykRowToBgr(cmykRowData, row, width, adobeInverted);
+            rows->RowDone(y);
         }
         jpeg_finish_decompress(cinfo);
     });
     if (!ok) ThrowLibraryError(decompressor.error);
-    if (paletteSet) Changed();
-    return picture;
 }
 
 void TJPEGImage::CopyToBitmap(TBitmap& target) { target.Assign(DecodedBitmap()); }

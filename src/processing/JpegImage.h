@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Graphics.h"
@@ -25,6 +26,19 @@ struct TJPEGSettings {
 
 // Settings every new TJPEGImage starts from.
 extern TJPEGSettings DefaultJPEGSettings;
+
+// Receives a decoded picture one row at a time, top to bottom, as the decoder makes it.
+class TJPEGRowSink {
+public:
+    virtual ~TJPEGRowSink() = default;
+    // Before the first row: the picture's size and pixel format (24-bit blue, green, red, or 8-bit
+    // palette indices, whose palette comes along).
+    virtual void Start(int width, int height, TPixelFormat format, std::vector<TPaletteEntry> palette) = 0;
+    // Where row y is to be written: width * 3 bytes, or width bytes for 8 bits.
+    virtual uint8_t* RowTarget(int y) = 0;
+    // Row y has been written.
+    virtual void RowDone(int y) = 0;
+};
 
 // Compressed data, shared between holders by reference count (std::shared_ptr).
 struct TJPEGData {
@@ -64,6 +78,10 @@ public:
     void CopyFromBitmap(const TBitmap& source);
     // Decodes on the first request, afterwards gives the same picture (owned by this object).
     TBitmap& DecodedBitmap();
+    // Decodes the bytes held, with this object's settings, into the sink row by row: the rows of
+    // the picture DecodedBitmap makes, which is neither made nor kept. EJPEG when decoding fails
+    // (rows already handed over stay where they are). Nothing happens without bytes.
+    void DecodeRows(TJPEGRowSink& sink);
 
     int PixelWidth() const;
     int PixelHeight() const;

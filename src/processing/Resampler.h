@@ -1,5 +1,10 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "platform/Bitmap.h"
+#include "processing/Orientation.h"
 
 namespace kzm {
 
@@ -14,5 +19,53 @@ void ResampleBitmap(TBitmap& source, TBitmap& destination);
 // the stored picture through the orientation's pixel map. The destination has the upright
 // picture's proportions. The source is left as stored (in the 24-bit format).
 void ResampleOrientedBitmap(TBitmap& source, int orientation, TBitmap& destination);
+
+// ResampleOrientedBitmap for a picture that arrives one stored row at a time, top to bottom, as a
+// decoder makes it: the full-size picture is never held. Only two stored rows are kept; each
+// destination row (or, for a picture stored sideways, each destination column) is made as soon as
+// the two stored rows it samples have arrived. When every stored row has been written, the
+// destination holds exactly the bytes ResampleOrientedBitmap gives.
+class TRowStreamResampler {
+public:
+    // The destination is made 24-bit at its present size (each side at least 1).
+    TRowStreamResampler(int storedWidth, int storedHeight, int orientation, TBitmap& destination);
+
+    // Where the next stored row goes: storedWidth pixels of blue, green, red.
+    uint8_t* NextRow() { return rows_[nextRow_ & 1].data(); }
+    // The row handed out by NextRow() has been written.
+    void RowDone();
+    // Every stored row has arrived, so every destination pixel is made.
+    bool Finished() const { return nextRow_ == storedHeight_; }
+
+private:
+    // One destination row (or column) and the two neighbouring stored rows it samples.
+    struct Task {
+        int readyRow;  // the later of the two stored rows
+        int index;     // destination row, or column when the axes are swapped
+    };
+    void Run(const Task& task);
+
+    int storedHeight_;
+    bool swapsAxes_;
+    bool copyOnly_;  // same size: pixels are moved, not blended
+    TOrientationMap map_;
+    int nextRow_ = 0;
+    std::vector<uint8_t> rows_[2];
+    std::vector<Task> tasks_;
+    size_t nextTask_ = 0;
+
+    // Along the destination's rows and down its columns: for each position, the two stored
+    // places sampled and the fraction between them. Across a stored row these are byte offsets;
+    // down the stored picture they are row numbers.
+    struct Sample {
+        ptrdiff_t first;
+        ptrdiff_t second;
+        uint32_t fraction;
+    };
+    std::vector<Sample> across_;  // destination columns (rows when swapped): byte offsets in a stored row
+    std::vector<Sample> down_;    // destination rows (columns when swapped): stored row numbers
+    uint8_t* destinationOrigin_;
+    ptrdiff_t destinationRowStep_;
+};
 
 }  // namespace kzm

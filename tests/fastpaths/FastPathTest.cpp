@@ -4,7 +4,10 @@
 
 #include "platform/Bitmap.h"
 #include "processing/Orientation.h"
+#include "processing/JpegImage.h"
 #include "processing/Resampler.h"
+#include "processing/ResizeJob.h"
+#include "robustness/BrokenFixtures.h"
 #include "support/TestSupport.h"
 
 namespace kzm {
@@ -76,24 +79,31 @@ TEST(FastOrient, GrayPalettePicturesTurnByIndex) {
         for (int x = 0; x < 5; ++x) ASSERT_EQ(turned.ScanLine(y)[x], gray.ScanLine(4 - x)[y]);
 }
 
-// Reading the stored picture through the orientation must give exactly the bytes of turning it
-// first: reductions as the job makes them, a one-column and one-row result, the sizes where the
-// turned picture equals the destination, and enlargements whose samples reach the last row and
-// column.
-TEST(OrientedResampler, EqualsTurningFirstThenResampling) {
-    const struct {
-        int storedW, storedH, destW, destH;
-    } cases[] = {
-        {97, 61, 40, 23}, {61, 97, 17, 40}, {300, 401, 299, 400}, {5, 5, 3, 3}, {40, 30, 1, 7},
-        {40, 30, 9, 1},   {33, 21, 21, 33}, {33, 21, 33, 21},     {2, 3, 416, 5}, {4, 3, 9, 11},
-    };
-    for (const auto& c : cases) {
-        for (int orientation = 1; orientation <= 8; ++orientation) {
-            TBitmap upright = test::MakeTestPicture(c.storedW, c.storedH);
-            OrientBitmap(upright, orientation);
-            TBitmap expected = Sized(c.destW, c.destH);
-            ResampleBitmap(upright, expected);
+// Reductions as the job makes them, a one-column and one-row result, the sizes where the turned
+// picture equals the destination, and enlargements whose samples reach the last row and column.
+struct ResampleCase {
+    int storedW, storedH, destW, destH;
+};
+constexpr ResampleCase kResampleCases[] = {
+    {97, 61, 40, 23}, {61, 97, 17, 40}, {300, 401, 299, 400}, {5, 5, 3, 3}, {40, 30, 1, 7},  {40, 30, 9, 1},
+    {33, 21, 21, 33}, {33, 21, 33, 21}, {2, 3, 416, 5},       {4, 3, 9, 11}, {1, 50, 1, 7}, {50, 1, 7, 1},
+};
 
+// Turning the picture upright, then resampling it: the plain path every faster one must equal.
+TBitmap TurnThenResample(TBitmap picture, int orientation, int destW, int destH) {
+    OrientBitmap(picture, orientation);
+    TBitmap expected = Sized(destW, destH);
+    ResampleBitmap(picture, expected);
+    return expected;
+}
+
+// Reading the stored picture through the orientation must give exactly the bytes of turning it
+// first.
+TEST(OrientedResampler, EqualsTurningFirstThenResampling) {
+    for (const auto& c : kResampleCases) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            const TBitmap expected =
+                TurnThenResample(test::MakeTestPicture(c.storedW, c.storedH), orientation, c.destW, c.destH);
             TBitmap stored = test::MakeTestPicture(c.storedW, c.storedH);
             TBitmap actual = Sized(c.destW, c.destH);
             ResampleOrientedBitmap(stored, orientation, actual);
@@ -102,6 +112,76 @@ TEST(OrientedResampler, EqualsTurningFirstThenResampling) {
             EXPECT_EQ(Pixels(stored), Pixels(test::MakeTestPicture(c.storedW, c.storedH))) << "source changed";
         }
     }
+}
+
+// Feeding the stored rows one at a time, as the decoder makes them, into a resampler that keeps
+// only two of them must give the same bytes. Its two row buffers take turns, so a row it relied on
+// for longer than that would have been overwritten by the next-but-one row.
+TEST(RowStreamResampler, EqualsTurningFirstThenResampling) {
+    for (const auto& c : kResampleCases) {
+        const TBitmap stored = test::MakeTestPicture(c.storedW, c.storedH);
+        for (int orientation = 0; orientation <= 9; ++orientation) {
+            const int expectedOrientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+            const TBitmap expected = TurnThenResample(stored, expectedOrientation, c.destW, c.destH);
+            TBitmap actual = Sized(c.destW, c.destH);
+            TRowStreamResampler resampler(c.storedW, c.storedH, orientation, actual);
+            for (int y = 0; y < c.storedH; ++y) {
+                ASSERT_FALSE(resampler.Finished());
+                uint8_t* row = resampler.NextRow();
+                std::memcpy(row, stored.ScanLine(y), static_cast<size_t>(c.storedW) * 3);
+                resampler.RowDone();
+            }
+            EXPECT_TRUE(resampler.Finished());
+            EXPECT_EQ(Pixels(actual), Pixels(expected)) << c.storedW << "x" << c.storedH << " -> " << c.destW << "x"
+                                                        << c.destH << ", orientation " << orientation;
+        }
+    }
+}
+
+// The job resamples while it decodes. Its copy must be the one made from the whole decoded
+// picture, for every kind of file the decoder handles in its own way: 8-bit gray rows with their
+// palette, four-component rows converted by us, progressive files, colour decoded to 236 colours
+// when the screen has 8 bits, and data that ends early.
+TEST(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
+    using test::TJpegColour;
+    std::vector<uint8_t> cut = test::EncodeWithLibjpeg({.width = 300, .height = 700});
+    cut.resize(cut.size() * 2 / 3);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        TJPEGPixelFormat depth;
+    } cases[] = {
+        {"colour", test::EncodeJpeg(test::MakeTestPicture(640, 900), 85), TJPEGPixelFormat::Depth24},
+        {"colour-8bit", test::EncodeJpeg(test::MakeTestPicture(640, 900), 85), TJPEGPixelFormat::Depth8},
+        {"gray", test::EncodeWithLibjpeg({.width = 333, .height = 801, .colour = TJpegColour::Gray}),
+         TJPEGPixelFormat::Depth24},
+        {"cmyk", test::EncodeWithLibjpeg({.width = 90, .height = 500, .colour = TJpegColour::Cmyk, .inks = {10, 80, 160, 30}}),
+         TJPEGPixelFormat::Depth24},
+        {"ycck-plain", test::EncodeWithLibjpeg({.width = 90, .height = 500, .colour = TJpegColour::Ycck, .adobeMarker = false}),
+         TJPEGPixelFormat::Depth24},
+        {"progressive", test::EncodeWithLibjpeg({.width = 500, .height = 650, .progressive = true}),
+         TJPEGPixelFormat::Depth24},
+        {"cut-short", cut, TJPEGPixelFormat::Depth24},
+    };
+    const TJPEGSettings saved = DefaultJPEGSettings;
+    for (const auto& c : cases) {
+        DefaultJPEGSettings.OutputDepth = c.depth;
+        test::TempDir dir;
+        const std::string name = std::string(c.name) + ".jpg";
+        test::WriteFileBytes(dir.File(name), c.bytes);
+
+        TBitmap whole;
+        ASSERT_TRUE(LoadJpegFile(whole, dir.Path().string() + "/", name)) << c.name;
+        ASSERT_GT(whole.Height(), 400) << c.name;
+        TBitmap reduced = Sized(ReducedWidth(400, whole.Width(), whole.Height()), 400);
+        ResampleBitmap(whole, reduced);
+        ASSERT_TRUE(SaveJpegFile(reduced, dir.Path().string() + "/", "expected.jpg", kOutputQuality)) << c.name;
+
+        const TResizeResult result = ResizePhotograph(dir.File(name), 400);
+        ASSERT_EQ(result.outcome, TResizeOutcome::Written) << c.name;
+        EXPECT_EQ(test::ReadFileBytes(result.outputPath), test::ReadFileBytes(dir.File("expected.jpg"))) << c.name;
+    }
+    DefaultJPEGSettings = saved;
 }
 
 TEST(OrientedResampler, GraySourceIsConvertedFirst) {

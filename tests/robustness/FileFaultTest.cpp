@@ -233,8 +233,10 @@ TEST(HugeFile, RefusedBeforeItIsRead) {
 }
 
 // Memory that runs out while a photograph is read passes it over; it never aborts the run. The
-// batch tool gets an address-space limit far below what the claimed picture needs (a 64-megapixel
-// picture: about 190 MB of pixels, and as much again of libjpeg coefficients when progressive).
+// batch tool gets an address-space limit far below what a 64-megapixel picture would take whole
+// (about 190 MB of pixels). A progressive file needs libjpeg's coefficients for the whole picture
+// (as much again), so it cannot be read and is passed over; a baseline one is resampled while it
+// is decoded and never held whole, so it is resized (as it is: its data ends after 8 x 8 pixels).
 TEST(OutOfMemory, WhileReadingPassesThePhotographOver) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; no limit can be set under it";
@@ -254,9 +256,9 @@ TEST(OutOfMemory, WhileReadingPassesThePhotographOver) {
                                                    Quoted(baseline) + " " + Quoted(progressive) + " 2>&1",
                                                &status);
     EXPECT_EQ(status, 0) << printed;
-    EXPECT_NE(printed.find(baseline + ": passed over"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(baseline + ": written"), std::string::npos) << printed;
     EXPECT_NE(printed.find(progressive + ": passed over"), std::string::npos) << printed;
-    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"baseline.jpg", "progressive.jpg"}));
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"baseline.jpg", "baseline_kzm.jpg", "progressive.jpg"}));
 }
 
 }  // namespace

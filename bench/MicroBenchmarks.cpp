@@ -3,8 +3,12 @@
 //   DecodeBlocks  the same decoding with the memory source handing libjpeg 4096-byte blocks
 //                 (/4096) or the whole buffer at once (/0), to keep the faster one
 //   Orient        turning the decoded picture upright (EXIF orientation 6: a 90-degree turn)
+//   DecodeRows    decoding as the job does it: rows handed one at a time to a sink (here one that
+//                 drops them), no full-size picture
 //   Resample      ResampleBitmap to 400 pixels high
 //   ResampleCold  the same with the source out of the caches, as after decoding
+//   StreamResample  the job's resampler, TRowStreamResampler, taking every row of a decoded
+//                 picture in turn (rows out of the caches: in the job they were just decoded)
 //   Encode        the 400-pixel picture to JPEG bytes at quality 100
 //   WholeJob      ResizePhotograph on a file: read, decode, orient, resample, encode, write
 // Photographs: see BenchPhotos.h (KZM_BENCH_PHOTOS).
@@ -81,6 +85,31 @@ void BM_Decode(benchmark::State& state, const BenchPhoto* photo) {
     SetPixelCounters(state, Decode(*photo));
 }
 
+// Decoding into a sink that drops every row: the decoder's share of the job.
+class DroppingSink : public kzm::TJPEGRowSink {
+public:
+    void Start(int width, int, kzm::TPixelFormat, std::vector<kzm::TPaletteEntry>) override {
+        row_.resize(static_cast<size_t>(width) * 3);
+    }
+    uint8_t* RowTarget(int) override { return row_.data(); }
+    void RowDone(int) override { benchmark::DoNotOptimize(row_.data()); }
+
+private:
+    std::vector<uint8_t> row_;
+};
+
+void BM_DecodeRows(benchmark::State& state, const BenchPhoto* photo) {
+    kzm::TMemoryStream stream;
+    stream.WriteBuffer(photo->bytes.data(), photo->bytes.size());
+    stream.SetPosition(0);
+    kzm::TJPEGImage jpeg;
+    jpeg.ReadFromStream(stream);
+    for (auto _ : state) {
+        DroppingSink sink;
+        jpeg.DecodeRows(sink);
+    }
+}
+
 // The codec's colour decoding with a chosen memory-source block size (0: the whole buffer).
 kzm::TBitmap DecodeWithBlocks(const BenchPhoto& photo, size_t blockSize) {
     kzm::JpegDecompressor decompressor;
@@ -154,6 +183,19 @@ void BM_ResampleCold(benchmark::State& state, const BenchPhoto* photo) {
     SetPixelCounters(state, decoded);
 }
 
+void BM_StreamResample(benchmark::State& state, const BenchPhoto* photo) {
+    const kzm::TBitmap decoded = Decode(*photo);
+    for (auto _ : state) {
+        kzm::TBitmap reduced;
+        reduced.SetHeight(kTargetHeight);
+        reduced.SetWidth(kzm::ReducedWidth(kTargetHeight, decoded.Width(), decoded.Height()));
+        kzm::TRowStreamResampler resampler(decoded.Width(), decoded.Height(), 1, reduced);
+        for (int y = 0; y < decoded.Height(); ++y) resampler.TakeRow(decoded.ScanLine(y));
+        benchmark::DoNotOptimize(reduced.ScanLine(0));
+    }
+    SetPixelCounters(state, decoded);
+}
+
 void BM_Encode(benchmark::State& state, const BenchPhoto* photo) {
     kzm::TBitmap decoded = Decode(*photo);
     const kzm::TBitmap reduced = Reduce(decoded);
@@ -220,6 +262,7 @@ int main(int argc, char** argv) {
         const BenchPhoto* p = &photo;
         const std::string& name = photo.name;
         benchmark::RegisterBenchmark(("Decode/" + name).c_str(), BM_Decode, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DecodeRows/" + name).c_str(), BM_DecodeRows, p)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("DecodeBlocks/" + name).c_str(), BM_DecodeBlocks, p)
             ->Arg(0)
             ->Arg(4096)
@@ -229,6 +272,8 @@ int main(int argc, char** argv) {
         // A fixed count: every iteration also streams 96 MB through the caches with the clock stopped.
         benchmark::RegisterBenchmark(("ResampleCold/" + name).c_str(), BM_ResampleCold, p)
             ->Iterations(40)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("StreamResample/" + name).c_str(), BM_StreamResample, p)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Encode/" + name).c_str(), BM_Encode, p)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("WholeJob/" + name).c_str(), BM_WholeJob, p)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "processing/JpegImage.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -132,21 +133,24 @@ TBitmap& TJPEGImage::DecodedBitmap() {
     return picture;
 }
 
-void TJPEGImage::DecodeRows(TJPEGRowSink& sink) {
-    // An object that never held bytes has nothing to decode.
-    if (!compressed_->Bytes) return;
+namespace {
 
-    const TMemoryStream& bytes = *compressed_->Bytes;
+// Decodes with these settings into the sink from the source `attach` gives the library (called
+// inside the library's guard). `headerRead` runs, also inside it, as soon as the header is read;
+// `leading` then gives the bytes for the sink's Header.
+template <class Attach, class HeaderRead, class Leading>
+void DecodeIntoSink(const TJPEGSettings& settings, TJPEGRowSink& sink, Attach&& attach, HeaderRead&& headerRead,
+                    Leading&& leading) {
     JpegDecompressor decompressor;
-    JpegMemorySource source;
     jpeg_decompress_struct* cinfo = &decompressor.cinfo;
-    const bool eightBit = settings_.OutputDepth == TJPEGPixelFormat::Depth8;
-    const bool smoothing = settings_.BlockSmoothing;
+    const bool eightBit = settings.OutputDepth == TJPEGPixelFormat::Depth8;
+    const bool smoothing = settings.BlockSmoothing;
 
     bool ok = RunGuarded(decompressor.error, [&] {
         decompressor.Create();
-        AttachMemorySource(cinfo, source, bytes.Memory(), static_cast<size_t>(bytes.Size()));
+        attach(cinfo);
         ReadJpegHeader(cinfo);
+        headerRead();
         cinfo->scale_num = 1;
         cinfo->scale_denom = 1;
         cinfo->do_block_smoothing = smoothing ? TRUE : FALSE;
@@ -169,7 +173,8 @@ void TJPEGImage::DecodeRows(TJPEGRowSink& sink) {
         }
     });
     if (!ok) ThrowLibraryError(decompressor.error);
-
+    const auto [leadingBytes, leadingSize] = leading();
+    sink.Header(leadingBytes, leadingSize);
     const bool gray = cinfo->out_color_space == JCS_GRAYSCALE;
     const bool cmyk = cinfo->out_color_space == JCS_CMYK;
 
@@ -212,6 +217,37 @@ void TJPEGImage::DecodeRows(TJPEGRowSink& sink) {
         jpeg_finish_decompress(cinfo);
     });
     if (!ok) ThrowLibraryError(decompressor.error);
+}
+
+}  // namespace
+
+void TJPEGImage::DecodeRows(TJPEGRowSink& sink) {
+    // An object that never held bytes has nothing to decode.
+    if (!compressed_->Bytes) return;
+    const TMemoryStream& bytes = *compressed_->Bytes;
+    const uint8_t* const data = bytes.Memory();
+    const auto size = static_cast<size_t>(bytes.Size());
+    JpegMemorySource source;
+    DecodeIntoSink(
+        settings_, sink, [&](j_decompress_ptr cinfo) { AttachMemorySource(cinfo, source, data, size); }, [] {},
+        [&] { return std::pair{data, size}; });
+}
+
+void DecodeJpegFile(const std::string& path, const TJPEGSettings& settings, TJPEGRowSink& sink) {
+    TFileStream file(path, TFileMode::OpenReadShareDenyWrite);
+    const uint64_t size = file.Size();
+    // The same refusal as for a whole-file read, though the file is never held whole here: a
+    // file this large is no photograph.
+    if (size > SIZE_MAX || size > kMaxCompressedBytes) throw EStreamError::OutOfMemory();
+    JpegStreamSource source;
+    DecodeIntoSink(
+        settings, sink,
+        [&](j_decompress_ptr cinfo) {
+            AttachStreamSource(cinfo, source, file, size);
+            source.keepLeading = true;
+        },
+        [&] { source.keepLeading = false; },
+        [&] { return std::pair<const uint8_t*, size_t>{source.leading.data(), source.leading.size()}; });
 }
 
 void TJPEGImage::CopyToBitmap(TBitmap& target) { target.Assign(DecodedBitmap()); }

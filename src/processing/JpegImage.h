@@ -31,6 +31,9 @@ extern TJPEGSettings DefaultJPEGSettings;
 class TJPEGRowSink {
 public:
     virtual ~TJPEGRowSink() = default;
+    // Once the header is read, before Start: the file's bytes from its start, at least through
+    // the header of its first scan (where the EXIF segment is).
+    virtual void Header(const uint8_t* /*bytes*/, size_t /*size*/) {}
     // Before the first row: the picture's size and pixel format (24-bit blue, green, red, or 8-bit
     // palette indices, whose palette comes along).
     virtual void Start(int width, int height, TPixelFormat format, std::vector<TPaletteEntry> palette) = 0;
@@ -108,6 +111,11 @@ private:
     std::unique_ptr<TBitmap> decoded_;
     TJPEGSettings settings_;
 };
+
+// Decodes the JPEG file at path into the sink, with these settings, reading the file a block at a
+// time as the decoder needs it: the same rows a TJPEGImage gives for the file, without the whole
+// file in memory. Raises what TJPEGImage::ReadFromFile and decoding raise.
+void DecodeJpegFile(const std::string& path, const TJPEGSettings& settings, TJPEGRowSink& sink);
 
 // Start-up of the codec: chooses the decoded colour depth from the screen's bits per pixel times
 // colour planes (0 when there is no screen), then registers TJPEGImage with the picture registry

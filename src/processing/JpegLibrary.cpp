@@ -54,13 +54,43 @@ static boolean FillInputBuffer(j_decompress_ptr cinfo) {
     return TRUE;
 }
 
+static boolean FillFromStream(j_decompress_ptr cinfo) {
+    auto* source = reinterpret_cast<JpegStreamSource*>(cinfo->src);
+    if (source->handedOver < source->size) {
+        const uint64_t left = source->size - source->handedOver;
+        const size_t wanted = left < JpegStreamSource::kBlockSize ? static_cast<size_t>(left) : JpegStreamSource::kBlockSize;
+        // Read never raises; it gives fewer bytes only at the file's end or on a read error.
+        const size_t got = source->stream->Read(source->block.get(), wanted);
+        if (got == 0) ERREXIT(cinfo, JERR_FILE_READ);
+        if (source->keepLeading) {
+            bool kept = true;
+            try {
+                source->leading.insert(source->leading.end(), source->block.get(), source->block.get() + got);
+            } catch (...) {
+                kept = false;
+            }
+            if (!kept) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+        }
+        source->handedOver += got;
+        source->pub.next_input_byte = source->block.get();
+        source->pub.bytes_in_buffer = got;
+        return TRUE;
+    }
+    if (source->size == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->pub.next_input_byte = kFakeEndOfImage;
+    source->pub.bytes_in_buffer = 2;
+    return TRUE;
+}
+
+// Skipping goes through the blocks (both sources): a stream kept for its leading bytes must see them all.
 static void SkipInputData(j_decompress_ptr cinfo, long count) {
     if (count <= 0) return;
     auto& pub = cinfo->src;
     auto remaining = static_cast<size_t>(count);
     while (remaining > pub->bytes_in_buffer) {
         remaining -= pub->bytes_in_buffer;
-        FillInputBuffer(cinfo);
+        (*pub->fill_input_buffer)(cinfo);
     }
     pub->next_input_byte += remaining;
     pub->bytes_in_buffer -= remaining;
@@ -158,6 +188,21 @@ void AttachMemorySource(j_decompress_ptr cinfo, JpegMemorySource& source, const 
     source.size = size;
     source.offset = 0;
     source.blockSize = blockSize;
+    cinfo->src = &source.pub;
+}
+
+void AttachStreamSource(j_decompress_ptr cinfo, JpegStreamSource& source, TStream& stream, uint64_t size) {
+    if (!source.block) source.block = std::make_unique_for_overwrite<JOCTET[]>(JpegStreamSource::kBlockSize);
+    source.pub.init_source = InitSource;
+    source.pub.fill_input_buffer = FillFromStream;
+    source.pub.skip_input_data = SkipInputData;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = TermSource;
+    source.pub.next_input_byte = nullptr;
+    source.pub.bytes_in_buffer = 0;
+    source.stream = &stream;
+    source.size = size;
+    source.handedOver = 0;
     cinfo->src = &source.pub;
 }
 

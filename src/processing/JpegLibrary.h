@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -18,6 +20,7 @@
 namespace kzm {
 
 class TMemoryStream;
+class TStream;
 
 struct JpegErrorManager {
     jpeg_error_mgr pub;  // first member: libjpeg sees a plain jpeg_error_mgr
@@ -103,6 +106,26 @@ struct JpegMemorySource {
 };
 void AttachMemorySource(j_decompress_ptr cinfo, JpegMemorySource& source, const uint8_t* data,
                         size_t size, size_t blockSize = 0);
+
+// Reads the compressed bytes from a stream as the library asks for them, a block of 64 KB at a
+// time: exactly `size` bytes (a file's size when it was opened), the bytes a whole-file read would
+// have given. After them the library gets an end-of-image marker, as from the memory source; with
+// no bytes at all, the empty-input error; when the stream ends or fails before `size` bytes, the
+// library's file-read error. While `keepLeading` is set, every block handed over is also appended
+// to `leading`: set it while the header is read, and `leading` holds the file's start through
+// its first scan header, where the EXIF segment is.
+struct JpegStreamSource {
+    static constexpr size_t kBlockSize = size_t{64} << 10;
+    jpeg_source_mgr pub{};
+    TStream* stream = nullptr;
+    uint64_t size = 0;
+    uint64_t handedOver = 0;
+    bool keepLeading = false;
+    std::vector<uint8_t> leading;
+    std::unique_ptr<JOCTET[]> block;
+};
+// Raises std::bad_alloc when the block cannot be had (call it outside the library's frames).
+void AttachStreamSource(j_decompress_ptr cinfo, JpegStreamSource& source, TStream& stream, uint64_t size);
 
 // Appends the compressed bytes to `bytes` in blocks of 4096.
 struct JpegMemoryDestination {

@@ -136,8 +136,9 @@ TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int 
     copyOnly_ = uprightWidth == wd && uprightHeight == hd;
     destinationOrigin_ = destination.ScanLine(0);
     destinationRowStep_ = destination.RowStep();
+    if (storedWidth > 0)
+        for (auto& row : ownRows_) row.resize(static_cast<size_t>(storedWidth) * 3);
     if (storedWidth <= 0 || storedHeight <= 0 || wd <= 0 || hd <= 0) return;
-    for (auto& row : rows_) row.resize(static_cast<size_t>(storedWidth) * 3);
 
     // Upright x walks along stored rows unless the axes are swapped, when it walks down them;
     // upright y the other way round.
@@ -170,8 +171,9 @@ TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int 
     std::stable_sort(tasks_.begin(), tasks_.end(), [](const Task& a, const Task& b) { return a.readyRow < b.readyRow; });
 }
 
-void TRowStreamResampler::RowDone() {
+void TRowStreamResampler::TakeRow(const uint8_t* row) {
     if (nextRow_ >= storedHeight_) return;
+    rows_[nextRow_ & 1] = row;
     while (nextTask_ < tasks_.size() && tasks_[nextTask_].readyRow <= nextRow_) Run(tasks_[nextTask_++]);
     ++nextRow_;
 }
@@ -179,8 +181,8 @@ void TRowStreamResampler::RowDone() {
 void TRowStreamResampler::Run(const Task& task) {
     // The two stored rows are the one just written and the one before it (or the same row twice).
     const Sample& d = down_[static_cast<size_t>(task.index)];
-    const uint8_t* const a = rows_[d.first & 1].data();
-    const uint8_t* const b = rows_[d.second & 1].data();
+    const uint8_t* const a = rows_[d.first & 1];
+    const uint8_t* const b = rows_[d.second & 1];
     const ptrdiff_t count = static_cast<ptrdiff_t>(across_.size());
     if (!swapsAxes_) {
         // A destination row: a is its upper stored row, b its lower one.

@@ -30,10 +30,13 @@ public:
     // The destination is made 24-bit at its present size (each side at least 1).
     TRowStreamResampler(int storedWidth, int storedHeight, int orientation, TBitmap& destination);
 
-    // Where the next stored row goes: storedWidth pixels of blue, green, red.
-    uint8_t* NextRow() { return rows_[nextRow_ & 1].data(); }
+    // Where the next stored row may be written: storedWidth pixels of blue, green, red.
+    uint8_t* NextRow() { return ownRows_[nextRow_ & 1].data(); }
     // The row handed out by NextRow() has been written.
-    void RowDone();
+    void RowDone() { TakeRow(ownRows_[nextRow_ & 1].data()); }
+    // The next stored row, held by the caller: it must stay as it is until the row after the
+    // next one has been taken.
+    void TakeRow(const uint8_t* row);
     // Every stored row has arrived, so every destination pixel is made.
     bool Finished() const { return nextRow_ == storedHeight_; }
 
@@ -50,7 +53,8 @@ private:
     bool copyOnly_;  // same size: pixels are moved, not blended
     TOrientationMap map_;
     int nextRow_ = 0;
-    std::vector<uint8_t> rows_[2];
+    std::vector<uint8_t> ownRows_[2];
+    const uint8_t* rows_[2] = {nullptr, nullptr};  // stored rows by the parity of their number
     std::vector<Task> tasks_;
     size_t nextTask_ = 0;
 

@@ -7,7 +7,6 @@
 #include "platform/FileSystem.h"
 #include "platform/MulDiv.h"
 #include "processing/JpegImage.h"
-#include "processing/JpegLibrary.h"
 #include "processing/Orientation.h"
 #include "processing/Resampler.h"
 
@@ -26,41 +25,35 @@ int ReducedWidth(int targetHeight, int width, int height) {
 
 namespace {
 
-// Takes the photograph file's bytes (the header read, nothing decoded yet) and its EXIF
-// orientation. Never raises.
-bool ReadStoredJpegFile(TJPEGImage& jpeg, int& orientation, const std::string& directory, const std::string& fileName) {
-    if (fileName.empty()) return false;
-    try {
-        jpeg.ReadFromFile(directory + fileName);
-        const auto& bytes = *jpeg.Compressed()->Bytes;
-        orientation = ReadExifOrientation(bytes.Memory(), static_cast<size_t>(bytes.Size()));
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-// The decoded rows of a photograph, fed to the resampler as they come, so that the full-size
-// picture is never held (for a 24 MP photograph, 72 MB less to allocate and fill). 8-bit rows
-// take their palette colours first. Without a resampler the rows are decoded and dropped: the
-// photograph is only checked for being readable.
+// The decoded rows of a photograph, fed to the resampler as they come, so that neither the file
+// nor the full-size picture is ever held whole (for a 24 MP photograph, 72 MB of pixels less to
+// allocate and fill). The photograph's EXIF orientation comes from the header bytes; its upright
+// height decides whether there is anything to make. Rows of a photograph that is not taller are
+// decoded and dropped: it is only checked for being readable. 8-bit rows take their palette
+// colours first.
 class ResamplingRowSink : public TJPEGRowSink {
 public:
-    ResamplingRowSink(int width, int height, TRowStreamResampler* resampler)
-        : width_(width), height_(height), resampler_(resampler) {}
+    explicit ResamplingRowSink(int targetHeight) : targetHeight_(targetHeight) {}
+
+    void Header(const uint8_t* bytes, size_t size) override { orientation_ = ReadExifOrientation(bytes, size); }
 
     void Start(int width, int height, TPixelFormat format, std::vector<TPaletteEntry> palette) override {
-        // The header promised these; the resampler was laid out for them.
-        if (width != width_ || height != height_) throw EJPEG(JERR_IMAGE_TOO_BIG);
+        width_ = width;
         eightBit_ = format == TPixelFormat::pf8bit;
         palette_ = std::move(palette);
-        if (eightBit_ || resampler_ == nullptr) scratch_.resize(static_cast<size_t>(width) * 3);
+        const bool swapsAxes = SwapsAxes(orientation_);
+        const int uprightWidth = swapsAxes ? height : width;
+        const int uprightHeight = swapsAxes ? width : height;
+        if (uprightHeight > targetHeight_) {
+            reduced_.SetHeight(targetHeight_);
+            reduced_.SetWidth(ReducedWidth(targetHeight_, uprightWidth, uprightHeight));
+            resampler_.emplace(width, height, orientation_, reduced_);
+        }
+        if (eightBit_ || !resampler_) scratch_.resize(static_cast<size_t>(width) * 3);
     }
-    uint8_t* RowTarget(int) override {
-        return eightBit_ || resampler_ == nullptr ? scratch_.data() : resampler_->NextRow();
-    }
+    uint8_t* RowTarget(int) override { return eightBit_ || !resampler_ ? scratch_.data() : resampler_->NextRow(); }
     void RowDone(int) override {
-        if (resampler_ == nullptr) return;
+        if (!resampler_) return;
         if (eightBit_) {
             // Every pixel takes its palette colour; indices beyond the palette show black.
             uint8_t* out = resampler_->NextRow();
@@ -75,13 +68,19 @@ public:
         resampler_->RowDone();
     }
 
+    bool Taller() const { return resampler_.has_value(); }
+    bool Finished() const { return resampler_ && resampler_->Finished(); }
+    const TBitmap& Reduced() const { return reduced_; }
+
 private:
-    int width_;
-    int height_;
-    TRowStreamResampler* resampler_;
+    int targetHeight_;
+    int orientation_ = 1;
+    int width_ = 0;
     bool eightBit_ = false;
     std::vector<TPaletteEntry> palette_;
     std::vector<uint8_t> scratch_;
+    TBitmap reduced_;
+    std::optional<TRowStreamResampler> resampler_;
 };
 
 // LoadJpegFile without turning the picture upright: the picture as stored in the file, and the
@@ -143,47 +142,28 @@ TResizeResult ResizePhotograph(const std::string& path, int targetHeight) {
     TResizeResult result;
     const std::string directory = ExtractFilePath(path);
     const std::string fileName = ExtractFileName(path);
-    TJPEGImage jpeg;
-    int orientation = 1;
-    if (!ReadStoredJpegFile(jpeg, orientation, directory, fileName)) {
-        result.outcome = TResizeOutcome::Unreadable;
-        return result;
-    }
     // The photograph is resampled while it is decoded, read through its orientation: the bytes of
-    // LoadJpegFile's upright picture resampled, without any full-size picture.
-    const int storedWidth = jpeg.PixelWidth(), storedHeight = jpeg.PixelHeight();
-    const bool swapsAxes = SwapsAxes(orientation);
-    const int uprightWidth = swapsAxes ? storedHeight : storedWidth;
-    const int uprightHeight = swapsAxes ? storedWidth : storedHeight;
-    const bool taller = uprightHeight > targetHeight;
-
-    TBitmap reduced;
-    std::optional<TRowStreamResampler> resampler;
-    if (taller) {
-        reduced.SetHeight(targetHeight);
-        reduced.SetWidth(ReducedWidth(targetHeight, uprightWidth, uprightHeight));
-        resampler.emplace(storedWidth, storedHeight, orientation, reduced);
-    }
-    // A photograph that does not decode is passed over, whatever its size, as before it is
-    // measured; one that is not taller is decoded too, only to find that out.
-    ResamplingRowSink sink(storedWidth, storedHeight, resampler ? &*resampler : nullptr);
+    // LoadJpegFile's upright picture resampled. One that does not decode is passed over whatever
+    // its size, as before it is measured.
+    ResamplingRowSink photograph(targetHeight);
     try {
-        jpeg.DecodeRows(sink);
+        if (fileName.empty()) throw EFOpenError(path);
+        DecodeJpegFile(directory + fileName, DefaultJPEGSettings, photograph);
     } catch (...) {
         result.outcome = TResizeOutcome::Unreadable;
         return result;
     }
-    if (!taller) {
+    if (!photograph.Taller()) {
         result.outcome = TResizeOutcome::NotTaller;
         return result;
     }
-    if (!resampler->Finished()) {
+    if (!photograph.Finished()) {
         result.outcome = TResizeOutcome::Unreadable;
         return result;
     }
 
     const std::string outputName = OutputFileName(fileName);
-    if (!SaveJpegFile(reduced, directory, outputName, kOutputQuality)) {
+    if (!SaveJpegFile(photograph.Reduced(), directory, outputName, kOutputQuality)) {
         result.outcome = TResizeOutcome::NoDirectory;
         return result;
     }

@@ -5,6 +5,7 @@
 #include "platform/Bitmap.h"
 #include "processing/Orientation.h"
 #include "processing/JpegImage.h"
+#include "processing/JpegLibrary.h"
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
 #include "robustness/BrokenFixtures.h"
@@ -146,6 +147,15 @@ TEST(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
     using test::TJpegColour;
     std::vector<uint8_t> cut = test::EncodeWithLibjpeg({.width = 300, .height = 700});
     cut.resize(cut.size() * 2 / 3);
+    // The file is read in 64 KB blocks: segments the decoder skips, each nearly 64 KB, put the
+    // EXIF orientation (which is taken from the bytes read with the header) in the third block.
+    std::vector<uint8_t> padded = test::EncodeJpeg(test::MakeTestPicture(500, 700), 90);
+    padded = test::WithSegment(padded, test::ExifSegment(6, true));
+    for (int n = 0; n < 2; ++n) {
+        std::vector<uint8_t> app2(65537, 0x5A);
+        app2[0] = 0xFF, app2[1] = 0xE2, app2[2] = 0xFF, app2[3] = 0xFF;
+        padded = test::WithSegment(padded, app2);
+    }
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -162,6 +172,7 @@ TEST(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
         {"progressive", test::EncodeWithLibjpeg({.width = 500, .height = 650, .progressive = true}),
          TJPEGPixelFormat::Depth24},
         {"cut-short", cut, TJPEGPixelFormat::Depth24},
+        {"exif-after-128-kb", padded, TJPEGPixelFormat::Depth24},
     };
     const TJPEGSettings saved = DefaultJPEGSettings;
     for (const auto& c : cases) {
@@ -177,11 +188,59 @@ TEST(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
         ResampleBitmap(whole, reduced);
         ASSERT_TRUE(SaveJpegFile(reduced, dir.Path().string() + "/", "expected.jpg", kOutputQuality)) << c.name;
 
+        if (std::string(c.name) == "exif-after-128-kb") {
+            ASSERT_EQ(whole.Width(), 700) << "the orientation was not found";
+        }
         const TResizeResult result = ResizePhotograph(dir.File(name), 400);
         ASSERT_EQ(result.outcome, TResizeOutcome::Written) << c.name;
         EXPECT_EQ(test::ReadFileBytes(result.outputPath), test::ReadFileBytes(dir.File("expected.jpg"))) << c.name;
     }
     DefaultJPEGSettings = saved;
+}
+
+// The block source hands the decoder exactly the bytes the file had when it was opened. A file
+// that holds only half its picture's data decodes as a photograph cut short (the rest of the
+// picture gray); the same bytes in a file whose size said more (it shrank after it was opened, or
+// could not be read) are the library's file-read error, never a picture made of whatever came.
+TEST(StreamedJob, AFileThatEndsBeforeItsSizeIsAReadError) {
+    class CountingSink : public TJPEGRowSink {
+    public:
+        void Start(int width, int, TPixelFormat, std::vector<TPaletteEntry>) override { row.resize(size_t(width) * 3); }
+        uint8_t* RowTarget(int) override { return row.data(); }
+        void RowDone(int) override { ++rows; }
+        std::vector<uint8_t> row;
+        int rows = 0;
+    };
+    std::vector<uint8_t> half = test::EncodeJpeg(test::MakeTestPicture(300, 500), 90);
+    const uint64_t fullSize = half.size();
+    half.resize(half.size() / 2);
+    for (const uint64_t claimed : {uint64_t{half.size()}, fullSize}) {
+        TMemoryStream stream;
+        stream.WriteBuffer(half.data(), half.size());
+        stream.SetPosition(0);
+        JpegDecompressor decompressor;
+        JpegStreamSource source;
+        jpeg_decompress_struct* cinfo = &decompressor.cinfo;
+        CountingSink sink;
+        JSAMPROW row = nullptr;
+        const bool ok = RunGuarded(decompressor.error, [&] {
+            decompressor.Create();
+            AttachStreamSource(cinfo, source, stream, claimed);
+            jpeg_read_header(cinfo, TRUE);
+            jpeg_start_decompress(cinfo);
+            sink.Start(static_cast<int>(cinfo->output_width), 0, TPixelFormat::pf24bit, {});
+            row = sink.RowTarget(0);
+            while (cinfo->output_scanline < cinfo->output_height) sink.rows += jpeg_read_scanlines(cinfo, &row, 1);
+            jpeg_finish_decompress(cinfo);
+        });
+        if (claimed == half.size()) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(sink.rows, 500);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(decompressor.error.pub.msg_code, JERR_FILE_READ);
+        }
+    }
 }
 
 TEST(OrientedResampler, GraySourceIsConvertedFirst) {

@@ -11,48 +11,8 @@
 namespace kzm {
 namespace {
 
-// An APP1 "Exif" segment whose first IFD holds only the orientation tag.
-std::vector<uint8_t> ExifSegment(int orientation, bool bigEndian, uint16_t type = 3) {
-    std::vector<uint8_t> tiff;
-    auto u16 = [&](uint32_t v) {
-        if (bigEndian)
-            tiff.insert(tiff.end(), {uint8_t(v >> 8), uint8_t(v)});
-        else
-            tiff.insert(tiff.end(), {uint8_t(v), uint8_t(v >> 8)});
-    };
-    auto u32 = [&](uint32_t v) {
-        if (bigEndian) {
-            u16(v >> 16);
-            u16(v & 0xFFFF);
-        } else {
-            u16(v & 0xFFFF);
-            u16(v >> 16);
-        }
-    };
-    tiff.insert(tiff.end(), bigEndian ? std::initializer_list<uint8_t>{'M', 'M'} : std::initializer_list<uint8_t>{'I', 'I'});
-    u16(42);
-    u32(8);
-    u16(1);  // one entry
-    u16(0x0112);
-    u16(type);
-    u32(1);
-    u16(static_cast<uint32_t>(orientation));
-    u16(0);
-    u32(0);  // no next IFD
-    std::vector<uint8_t> segment;
-    segment.reserve(10 + tiff.size());
-    for (int b : {0xFF, 0xE1, 0, 0, int('E'), int('x'), int('i'), int('f'), 0, 0}) segment.push_back(uint8_t(b));
-    for (uint8_t b : tiff) segment.push_back(b);
-    const size_t length = segment.size() - 2;
-    segment[2] = uint8_t(length >> 8);
-    segment[3] = uint8_t(length);
-    return segment;
-}
-
-std::vector<uint8_t> WithSegment(std::vector<uint8_t> jpeg, const std::vector<uint8_t>& segment, size_t at = 2) {
-    jpeg.insert(jpeg.begin() + static_cast<long>(at), segment.begin(), segment.end());
-    return jpeg;
-}
+using test::ExifSegment;
+using test::WithSegment;
 
 TEST(ExifOrientation, ReadsTheTagAndTreatsAnythingDoubtfulAsUpright) {
     const auto plain = test::EncodeJpeg(test::MakeTestPicture(8, 8));

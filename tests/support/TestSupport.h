@@ -46,4 +46,9 @@ std::string RunShellOutput(const std::string& command, int* status = nullptr);
 // The folder of real photographs shipped beside the project (empty string when absent).
 std::string SharedPhotosDir();
 
+// An APP1 "Exif" segment whose first IFD holds only the orientation tag (of the given TIFF type).
+std::vector<uint8_t> ExifSegment(int orientation, bool bigEndian, uint16_t type = 3);
+// The JPEG bytes with a marker segment inserted at offset `at` (by default right after SOI).
+std::vector<uint8_t> WithSegment(std::vector<uint8_t> jpeg, const std::vector<uint8_t>& segment, size_t at = 2);
+
 }  // namespace kzm::test

@@ -1,14 +1,17 @@
 // In-process micro-benchmarks of the steps of one resize job, per photograph:
 //   Decode        TJPEGImage decoding bytes it holds into a picture (the first CopyToBitmap)
 //   DecodeBlocks  the same decoding with the memory source handing libjpeg 4096-byte blocks
-//                 (/4096) or the whole buffer at once (/0), to keep the faster one
+//                 (/4096), 64 KB blocks as the job reads files (/65536) or the whole buffer at
+//                 once (/0)
 //   Orient        turning the decoded picture upright (EXIF orientation 6: a 90-degree turn)
 //   DecodeRows    decoding as the job does it: rows handed one at a time to a sink (here one that
 //                 drops them), no full-size picture
 //   Resample      ResampleBitmap to 400 pixels high
 //   ResampleCold  the same with the source out of the caches, as after decoding
 //   StreamResample  the job's resampler, TRowStreamResampler, taking every row of a decoded
-//                 picture in turn (rows out of the caches: in the job they were just decoded)
+//                 picture in turn (rows out of the caches: in the job they were just decoded),
+//                 into a fresh destination
+//   StreamResampleReused  the same into one destination used again: its arithmetic alone
 //   Encode        the 400-pixel picture to JPEG bytes at quality 100
 //   WholeJob      ResizePhotograph on a file: read, decode, orient, resample, encode, write
 // Photographs: see BenchPhotos.h (KZM_BENCH_PHOTOS).
@@ -183,12 +186,21 @@ void BM_ResampleCold(benchmark::State& state, const BenchPhoto* photo) {
     SetPixelCounters(state, decoded);
 }
 
-void BM_StreamResample(benchmark::State& state, const BenchPhoto* photo) {
+// The job's resampler taking every row of a decoded picture. Its destination is fresh memory in
+// every iteration, as in the job (where it is fresh once per photograph), or, for the resampler's
+// arithmetic alone, the same destination again.
+void BM_StreamResample(benchmark::State& state, const BenchPhoto* photo, bool freshDestination) {
     const kzm::TBitmap decoded = Decode(*photo);
-    for (auto _ : state) {
+    const auto sized = [&] {
         kzm::TBitmap reduced;
         reduced.SetHeight(kTargetHeight);
         reduced.SetWidth(kzm::ReducedWidth(kTargetHeight, decoded.Width(), decoded.Height()));
+        return reduced;
+    };
+    kzm::TBitmap reused = sized();
+    for (auto _ : state) {
+        kzm::TBitmap fresh = freshDestination ? sized() : kzm::TBitmap();
+        kzm::TBitmap& reduced = freshDestination ? fresh : reused;
         kzm::TRowStreamResampler resampler(decoded.Width(), decoded.Height(), 1, reduced);
         for (int y = 0; y < decoded.Height(); ++y) resampler.TakeRow(decoded.ScanLine(y));
         benchmark::DoNotOptimize(reduced.ScanLine(0));
@@ -266,6 +278,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("DecodeBlocks/" + name).c_str(), BM_DecodeBlocks, p)
             ->Arg(0)
             ->Arg(4096)
+            ->Arg(65536)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Orient/" + name).c_str(), BM_Orient, p)->Arg(6)->Arg(3)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Resample/" + name).c_str(), BM_Resample, p)->Unit(benchmark::kMillisecond);
@@ -273,7 +286,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("ResampleCold/" + name).c_str(), BM_ResampleCold, p)
             ->Iterations(40)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("StreamResample/" + name).c_str(), BM_StreamResample, p)
+        benchmark::RegisterBenchmark(("StreamResample/" + name).c_str(), BM_StreamResample, p, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("StreamResampleReused/" + name).c_str(), BM_StreamResample, p, false)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Encode/" + name).c_str(), BM_Encode, p)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("WholeJob/" + name).c_str(), BM_WholeJob, p)->Unit(benchmark::kMillisecond);

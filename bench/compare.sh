@@ -13,9 +13,10 @@
 #   2. peak memory of each (GNU time's maximum resident set size) against the bound
 #      width x height x 3 + file size + 24 MB;
 #   3. a batch of 20 photographs with -j 1 and -j 2, paired the same way;
-#   4. in-process figures from the micro-benchmarks: decoding, resampling (also with the source
-#      out of the caches, as in the job, and that as a share of the decoding time), encoding, the
-#      whole job.
+#   4. in-process figures from the micro-benchmarks: decoding into a picture and as the job does it
+#      (row by row, nothing kept), the whole-picture resampler and the job's row-stream resampler
+#      (each with its fresh 400-pixel destination), the row-stream resampler as a share of the
+#      job's decoding time, encoding, the whole job.
 # Photographs: ../shared/photos/*.jpg when present, and generated 12 MP and 24 MP ones.
 # The table is printed and written to FILE (default bench/last-run.md).
 # --quick: fewer rounds, for trying the script itself.
@@ -140,25 +141,28 @@ say ""
 # --- 4: in-process figures ------------------------------------------------------------------------
 say "## In-process steps (Google Benchmark, median of 5 repetitions, milliseconds of CPU time)"
 say ""
-say "| photo | decode | resample | resample, source out of the caches | resample (cold) ÷ decode | encode 400 px at quality 100 | whole job |"
-say "|---|---|---|---|---|---|---|"
+say "| photo | decode into a picture | decode row by row (the job) | ResampleBitmap | row-stream resampler | ÷ decode row by row | row-stream resampler, destination reused | ÷ decode row by row | encode 400 px at quality 100 | whole job |"
+say "|---|---|---|---|---|---|---|---|---|---|"
 micro_photos=$(IFS=:; echo "${photos[*]}")
-KZM_BENCH_PHOTOS="$micro_photos" "$build/kzm-bench" --benchmark_filter='^(Decode|Resample|ResampleCold|Encode|WholeJob)/' \
+KZM_BENCH_PHOTOS="$micro_photos" "$build/kzm-bench" --benchmark_filter='^(Decode|DecodeRows|Resample|StreamResample|StreamResampleReused|Encode|WholeJob)/' \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv 2> /dev/null \
   > "$work/micro.csv"
 for photo in "${photos[@]}"; do
   name=$(basename "$photo")
-  # Names look like "Decode/NAME_median", or "ResampleCold/NAME/iterations:40_median".
+  # Names look like "Decode/NAME_median".
   ms() {
-    awk -F, -v head="\"$1/$name" '
-      index($1, head) == 1 && $1 ~ /_median"$/ && (length($1) == length(head) + 8 || substr($1, length(head) + 1, 12) == "/iterations:") { printf "%.2f", $4 }
-    ' "$work/micro.csv"
+    awk -F, -v name="\"$1/${name}_median\"" '$1 == name { printf "%.2f", $4 }' "$work/micro.csv"
   }
-  decode=$(ms Decode)
-  cold=$(ms ResampleCold)
-  share=$(awk -v r="$cold" -v d="$decode" 'BEGIN { if (d > 0) printf "%.1f %%", 100 * r / d }')
-  say "| $name | $decode | $(ms Resample) | $cold | **$share** | $(ms Encode) | $(ms WholeJob) |"
+  rows=$(ms DecodeRows)
+  stream=$(ms StreamResample)
+  reused=$(ms StreamResampleReused)
+  share() { awk -v r="$1" -v d="$rows" 'BEGIN { if (d > 0) printf "%.1f %%", 100 * r / d }'; }
+  say "| $name | $(ms Decode) | $rows | $(ms Resample) | $stream | **$(share "$stream")** | $reused | **$(share "$reused")** | $(ms Encode) | $(ms WholeJob) |"
 done
+say ""
+say "ResampleBitmap and the row-stream resampler include making their 400-pixel destination, fresh"
+say "memory each time as in the job (the first touch of memory is slow on this virtual machine: about"
+say "1 ms per MB); with the destination reused, the resampler's arithmetic alone."
 say ""
 say "Load average at the end: $(load)."
 

@@ -1,6 +1,9 @@
 // Fuzz target: the whole resize job on a temporary file holding the bytes, at the real target
 // height and at a small one (so that small pictures also go through resampling, orientation,
-// encoding and writing). A copy that is written must read back exactly as high as asked.
+// encoding and writing). A copy that is written must read back exactly as high as asked, and must
+// be byte for byte the copy made the plain way: the whole file read, the whole picture decoded
+// and turned upright, then resampled and saved (the job reads in blocks and resamples rows as
+// they are decoded).
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,12 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FuzzLimits.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Streams.h"
 #include "processing/JpegImage.h"
+#include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
 
 namespace {
@@ -50,7 +55,28 @@ bool HeaderSmallEnough(const uint8_t* data, size_t size) {
     return kzm::fuzz::SmallEnough(jpeg.PixelWidth(), jpeg.PixelHeight());
 }
 
-void RunJob(const std::string& photo, const std::string& output, int targetHeight) {
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    kzm::TFileStream file(path, kzm::TFileMode::OpenReadShareDenyWrite);
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
+    file.ReadBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// The copy made from the whole picture, in the same folder under another name.
+std::vector<uint8_t> PlainCopy(const std::string& folder, int targetHeight) {
+    kzm::TBitmap whole;
+    if (!kzm::LoadJpegFile(whole, folder, "photo.jpg")) std::abort();  // the job read it
+    kzm::TBitmap reduced;
+    reduced.SetHeight(targetHeight);
+    reduced.SetWidth(kzm::ReducedWidth(targetHeight, whole.Width(), whole.Height()));
+    kzm::ResampleBitmap(whole, reduced);
+    if (!kzm::SaveJpegFile(reduced, folder, "plain.jpg", kzm::kOutputQuality)) std::abort();
+    std::vector<uint8_t> bytes = FileBytes(folder + "plain.jpg");
+    kzm::DeleteFile(folder + "plain.jpg");
+    return bytes;
+}
+
+void RunJob(const std::string& folder, const std::string& photo, const std::string& output, int targetHeight) {
     kzm::TResizeResult result;
     try {
         result = kzm::ResizePhotograph(photo, targetHeight);
@@ -62,6 +88,7 @@ void RunJob(const std::string& photo, const std::string& output, int targetHeigh
     kzm::TJPEGImage copy;
     copy.ReadFromFile(output);
     if (copy.PixelHeight() != targetHeight || copy.PixelWidth() < 1) std::abort();
+    if (FileBytes(output) != PlainCopy(folder, targetHeight)) std::abort();
     kzm::DeleteFile(output);
 }
 
@@ -77,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.WriteBuffer(data, size);
         file.Close();
     }
-    RunJob(photo, output, 400);
-    RunJob(photo, output, 16);
+    RunJob(folder.Path(), photo, output, 400);
+    RunJob(folder.Path(), photo, output, 16);
     return 0;
 }

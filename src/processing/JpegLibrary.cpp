@@ -37,6 +37,17 @@ static void InitSource(j_decompress_ptr) {}
 
 static const JOCTET kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
 
+// Both sources when the library asks for more than there is: with no data at all, the library's
+// empty-input error; otherwise an end-of-image marker after a (dropped) warning, so that data cut
+// short ends as if it were complete.
+static boolean AfterTheData(j_decompress_ptr cinfo, bool noData) {
+    if (noData) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    cinfo->src->next_input_byte = kFakeEndOfImage;
+    cinfo->src->bytes_in_buffer = 2;
+    return TRUE;
+}
+
 static boolean FillInputBuffer(j_decompress_ptr cinfo) {
     auto* source = reinterpret_cast<JpegMemorySource*>(cinfo->src);
     if (source->offset < source->size) {
@@ -47,11 +58,7 @@ static boolean FillInputBuffer(j_decompress_ptr cinfo) {
         source->offset += n;
         return TRUE;
     }
-    if (source->size == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    source->pub.next_input_byte = kFakeEndOfImage;
-    source->pub.bytes_in_buffer = 2;
-    return TRUE;
+    return AfterTheData(cinfo, source->size == 0);
 }
 
 static boolean FillFromStream(j_decompress_ptr cinfo) {
@@ -76,11 +83,7 @@ static boolean FillFromStream(j_decompress_ptr cinfo) {
         source->pub.bytes_in_buffer = got;
         return TRUE;
     }
-    if (source->size == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    source->pub.next_input_byte = kFakeEndOfImage;
-    source->pub.bytes_in_buffer = 2;
-    return TRUE;
+    return AfterTheData(cinfo, source->size == 0);
 }
 
 // Skipping goes through the blocks (both sources): a stream kept for its leading bytes must see them all.

@@ -1,12 +1,11 @@
 // The Resize command, driven through the real picture-button.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QEvent>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "MainWindowFixture.h"
 #include "WindowTestSupport.h"
@@ -27,6 +26,8 @@ public:
         std::vector<bool> outputsPresent;
     };
     std::vector<Paint> paints;
+    // Run once, at the first paint (in the middle of a batch, the first job done).
+    std::function<void()> atFirstPaint;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -34,6 +35,7 @@ protected:
             Paint paint{bar_->SimpleText(), {}};
             for (const auto& output : outputs_) paint.outputsPresent.push_back(std::filesystem::exists(output));
             paints.push_back(paint);
+            if (paints.size() == 1 && atFirstPaint) atFirstPaint();
         }
         return false;
     }
@@ -60,15 +62,6 @@ protected:
         Click(form->Image3);
         return seen;
     }
-    static timespec Modified(const std::string& path) {
-        struct stat info {};
-        ::stat(path.c_str(), &info);
-        return info.st_mtim;
-    }
-    static bool Before(const timespec& a, const timespec& b) {
-        return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-    }
-
     TempDir folder;
 };
 
@@ -88,6 +81,9 @@ TEST_F(ResizeCommandTest, EveryLineIsResizedInListOrderWithProgressAfterEachJob)
     const std::string aOut = folder.File("a_kzm.jpg"), bOut = folder.File("b_kzm.jpg");
     List({a, b, a});  // a third line, a photograph listed again
     StatusPaints watch(form->StatusBar1, {aOut, bOut});
+    // Once the first line is done, a's copy is spoiled; only the third line can make it whole
+    // again. (The jobs are too quick for the files' modification times to tell them apart.)
+    watch.atFirstPaint = [&] { WriteFileBytes(aOut, {'x'}); };
 
     QString statusBehindBox;
     const BoxSeen seen = Resize(&statusBehindBox);
@@ -95,10 +91,8 @@ TEST_F(ResizeCommandTest, EveryLineIsResizedInListOrderWithProgressAfterEachJob)
     EXPECT_EQ(seen.text, QStringLiteral("Resizing complete"));
     EXPECT_EQ(seen.objectName, QStringLiteral("InformationBox"));
     EXPECT_EQ(statusBehindBox, QStringLiteral("Resizing complete"));
-    EXPECT_EQ(JpegHeight(aOut), 400);
+    EXPECT_EQ(JpegHeight(aOut), 400) << "the third line did not write a's copy again";
     EXPECT_EQ(JpegHeight(bOut), 400);
-    // The third line wrote a's copy again, after b's.
-    EXPECT_TRUE(Before(Modified(bOut), Modified(aOut)));
 
     // The status bar repainted at once each time its text changed, during the batch: first once
     // the first job was done and before the second, last with the closing text.

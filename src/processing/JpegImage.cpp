@@ -1,5 +1,6 @@
 #include "processing/JpegImage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "processing/JpegLibrary.h"
+#include "processing/RawYccRows.h"
 
 namespace kzm {
 
@@ -135,6 +137,44 @@ TBitmap& TJPEGImage::DecodedBitmap() {
 
 namespace {
 
+// The rest of a decoding started with raw_data_out: an iMCU row at a time, with the one after it
+// read ahead (the chroma filter looks one row beyond), and only the pixels the sink reads converted.
+void DecodeSampledPixels(JpegDecompressor& decompressor, TJPEGRowSink& sink) {
+    jpeg_decompress_struct* cinfo = &decompressor.cinfo;
+    TRawYccRows pixels(*cinfo);
+    const std::vector<bool>* sampledRows = nullptr;
+    const std::vector<int>* sampledColumns = nullptr;
+    std::vector<int> everyColumn;
+    const int width = static_cast<int>(cinfo->output_width);
+    const int height = static_cast<int>(cinfo->output_height);
+    if (!sink.Sampled(sampledRows, sampledColumns)) {
+        everyColumn.resize(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x) everyColumn[static_cast<size_t>(x)] = x;
+        sampledColumns = &everyColumn;
+    }
+    const int reads = static_cast<int>(cinfo->total_iMCU_rows);
+    const int rowsPerRead = pixels.RowsPerRead();
+    TRawYccRows* const rows = &pixels;
+    TJPEGRowSink* const target = &sink;
+
+    const bool ok = RunGuarded(decompressor.error, [&] {
+        jpeg_read_raw_data(cinfo, rows->Planes(0), static_cast<JDIMENSION>(rowsPerRead));
+        for (int k = 0; k < reads; ++k) {
+            if (k + 1 < reads) jpeg_read_raw_data(cinfo, rows->Planes(k + 1), static_cast<JDIMENSION>(rowsPerRead));
+            const int end = std::min(height, (k + 1) * rowsPerRead);
+            for (int y = k * rowsPerRead; y < end; ++y) {
+                uint8_t* const row = target->RowTarget(y);
+                const bool read = sampledRows == nullptr ||
+                                  (static_cast<size_t>(y) < sampledRows->size() && (*sampledRows)[static_cast<size_t>(y)]);
+                if (read) rows->Convert(y, *sampledColumns, width, row);
+                target->RowDone(y);
+            }
+        }
+        jpeg_finish_decompress(cinfo);
+    });
+    if (!ok) ThrowLibraryError(decompressor.error);
+}
+
 // Decodes with these settings into the sink from the source `attach` gives the library (called
 // inside the library's guard). `headerRead` runs, also inside it, as soon as the header is read;
 // `leading` then gives the bytes for the sink's Header.
@@ -145,6 +185,8 @@ void DecodeIntoSink(const TJPEGSettings& settings, TJPEGRowSink& sink, Attach&& 
     jpeg_decompress_struct* cinfo = &decompressor.cinfo;
     const bool eightBit = settings.OutputDepth == TJPEGPixelFormat::Depth8;
     const bool smoothing = settings.BlockSmoothing;
+    const bool fewPixels = sink.SamplesFewPixels();
+    bool raw = false;
 
     bool ok = RunGuarded(decompressor.error, [&] {
         decompressor.Create();
@@ -171,6 +213,10 @@ void DecodeIntoSink(const TJPEGSettings& settings, TJPEGRowSink& sink, Attach&& 
             cinfo->quantize_colors = TRUE;
             cinfo->desired_number_of_colors = kPaletteColours;
         }
+        // For a sink that reads few pixels, the library stops before upsampling and colour
+        // conversion, and only the pixels read are converted (the same bytes).
+        raw = fewPixels && RawYccRowsHandle(*cinfo);
+        if (raw) cinfo->raw_data_out = TRUE;
     });
     if (!ok) ThrowLibraryError(decompressor.error);
     const auto [leadingBytes, leadingSize] = leading();
@@ -196,6 +242,11 @@ void DecodeIntoSink(const TJPEGSettings& settings, TJPEGRowSink& sink, Attach&& 
     const int width = static_cast<int>(cinfo->output_width);
     sink.Start(width, static_cast<int>(cinfo->output_height),
                cinfo->quantize_colors ? TPixelFormat::pf8bit : TPixelFormat::pf24bit, std::move(palette));
+
+    if (raw) {
+        DecodeSampledPixels(decompressor, sink);
+        return;
+    }
 
     // Four-component rows need a row of their own before they are turned into blue, green, red.
     std::vector<uint8_t> cmykRow(cmyk ? static_cast<size_t>(cinfo->output_width) * 4 : 0);

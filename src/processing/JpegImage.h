@@ -41,6 +41,13 @@ public:
     virtual uint8_t* RowTarget(int y) = 0;
     // Row y has been written.
     virtual void RowDone(int y) = 0;
+
+    // Asked before decoding starts: true when the sink reads only a few pixels of each picture
+    // (it names them in Sampled), so the decoder may convert just those.
+    virtual bool SamplesFewPixels() const { return false; }
+    // Asked after Start: the rows the sink reads (by number) and the columns it reads in them.
+    // Every other pixel may be left unwritten. False: every pixel is read.
+    virtual bool Sampled(const std::vector<bool>*& /*rows*/, const std::vector<int>*& /*columns*/) const { return false; }
 };
 
 // Compressed data, shared between holders by reference count (std::shared_ptr).

@@ -165,6 +165,11 @@ TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int 
         for (const AxisSample& x : xs) across_.push_back(storedColumnBytes(x, map_.xdx));
         for (const AxisSample& y : ys) down_.push_back(storedRows(y, map_.ydy));
     }
+    sampledRows_.assign(static_cast<size_t>(storedHeight), false);
+    for (const Sample& d : down_) sampledRows_[static_cast<size_t>(d.first)] = sampledRows_[static_cast<size_t>(d.second)] = true;
+    for (const Sample& a : across_) sampledColumns_.insert(sampledColumns_.end(), {int(a.first / 3), int(a.second / 3)});
+    std::sort(sampledColumns_.begin(), sampledColumns_.end());
+    sampledColumns_.erase(std::unique(sampledColumns_.begin(), sampledColumns_.end()), sampledColumns_.end());
     // The two stored rows of a task are neighbours; it can run once the later one has arrived.
     for (size_t k = 0; k < down_.size(); ++k)
         tasks_.push_back({static_cast<int>(std::max(down_[k].first, down_[k].second)), static_cast<int>(k)});

@@ -40,6 +40,11 @@ public:
     // Every stored row has arrived, so every destination pixel is made.
     bool Finished() const { return nextRow_ == storedHeight_; }
 
+    // The stored pixels the destination is made of: which rows it reads at all, and which columns
+    // of those rows (ascending). Everything else in a stored row may be left unwritten.
+    const std::vector<bool>& SampledRows() const { return sampledRows_; }
+    const std::vector<int>& SampledColumns() const { return sampledColumns_; }
+
 private:
     // One destination row (or column) and the two neighbouring stored rows it samples.
     struct Task {
@@ -68,6 +73,8 @@ private:
     };
     std::vector<Sample> across_;  // destination columns (rows when swapped): byte offsets in a stored row
     std::vector<Sample> down_;    // destination rows (columns when swapped): stored row numbers
+    std::vector<bool> sampledRows_;
+    std::vector<int> sampledColumns_;
     uint8_t* destinationOrigin_;
     ptrdiff_t destinationRowStep_;
 };

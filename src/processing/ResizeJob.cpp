@@ -68,6 +68,16 @@ public:
         resampler_->RowDone();
     }
 
+    // The resampler reads two rows around each of its sample positions, and two columns of
+    // those; a photograph that is not taller is read for nothing but its readability.
+    bool SamplesFewPixels() const override { return true; }
+    bool Sampled(const std::vector<bool>*& rows, const std::vector<int>*& columns) const override {
+        if (eightBit_) return false;
+        rows = resampler_ ? &resampler_->SampledRows() : &none_;
+        columns = resampler_ ? &resampler_->SampledColumns() : &noColumns_;
+        return true;
+    }
+
     bool Taller() const { return resampler_.has_value(); }
     bool Finished() const { return resampler_ && resampler_->Finished(); }
     const TBitmap& Reduced() const { return reduced_; }
@@ -81,6 +91,8 @@ private:
     std::vector<uint8_t> scratch_;
     TBitmap reduced_;
     std::optional<TRowStreamResampler> resampler_;
+    const std::vector<bool> none_;
+    const std::vector<int> noColumns_;
 };
 
 // LoadJpegFile without turning the picture upright: the picture as stored in the file, and the

@@ -173,6 +173,23 @@ TEST(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
          TJPEGPixelFormat::Depth24},
         {"cut-short", cut, TJPEGPixelFormat::Depth24},
         {"exif-after-128-kb", padded, TJPEGPixelFormat::Depth24},
+        // The job converts only the pixels the resampler reads, with the library's chroma
+        // filter and colour arithmetic: every layout it does so for, with odd sizes (a last chroma
+        // column and row of their own), one and two chroma columns, and restart markers.
+        {"420-odd", test::EncodeWithLibjpeg({.width = 1001, .height = 803}), TJPEGPixelFormat::Depth24},
+        {"422-odd", test::EncodeWithLibjpeg({.width = 999, .height = 805, .lumaSampling = {2, 1}}),
+         TJPEGPixelFormat::Depth24},
+        {"444-odd", test::EncodeWithLibjpeg({.width = 777, .height = 901, .lumaSampling = {1, 1}}),
+         TJPEGPixelFormat::Depth24},
+        {"420-one-column", test::EncodeWithLibjpeg({.width = 1, .height = 801}), TJPEGPixelFormat::Depth24},
+        {"422-three-columns", test::EncodeWithLibjpeg({.width = 3, .height = 401, .lumaSampling = {2, 1}}),
+         TJPEGPixelFormat::Depth24},
+        {"420-five-columns", test::EncodeWithLibjpeg({.width = 5, .height = 401}), TJPEGPixelFormat::Depth24},
+        {"420-restarts-progressive",
+         test::EncodeWithLibjpeg({.width = 640, .height = 481, .progressive = true, .restartInterval = 3}),
+         TJPEGPixelFormat::Depth24},
+        {"440-left-to-the-library", test::EncodeWithLibjpeg({.width = 400, .height = 900, .lumaSampling = {1, 2}}),
+         TJPEGPixelFormat::Depth24},
     };
     const TJPEGSettings saved = DefaultJPEGSettings;
     for (const auto& c : cases) {

@@ -133,6 +133,10 @@ std::vector<uint8_t> EncodeWithLibjpeg(const TLibjpegOptions& options) {
     if (options.colour == TJpegColour::Cmyk || options.colour == TJpegColour::Ycck)
         cinfo.write_Adobe_marker = options.adobeMarker ? TRUE : FALSE;
     jpeg_set_quality(&cinfo, options.quality, TRUE);
+    if (options.colour == TJpegColour::YCbCr) {
+        cinfo.comp_info[0].h_samp_factor = options.lumaSampling[0];
+        cinfo.comp_info[0].v_samp_factor = options.lumaSampling[1];
+    }
     if (options.progressive) jpeg_simple_progression(&cinfo);
     cinfo.restart_interval = static_cast<unsigned>(options.restartInterval);
     jpeg_start_compress(&cinfo, TRUE);

@@ -40,6 +40,9 @@ struct TLibjpegOptions {
     bool adobeMarker = true;   // four-component files: write the Adobe APP14 segment
     int restartInterval = 0;   // in MCUs; 0 = none
     int quality = 90;
+    // Colour files: the luma's sampling factors across and down (chroma 1 x 1): 2 x 2 is 4:2:0,
+    // 2 x 1 is 4:2:2, 1 x 1 is 4:4:4.
+    int lumaSampling[2] = {2, 2};
     // For four-component files: every pixel gets these ink values, as they are stored in the file.
     uint8_t inks[4] = {0, 0, 0, 0};
 };

@@ -1,0 +1,53 @@
+#pragma once
+// The pixels of a YCbCr JPEG picture one at a time, from libjpeg's raw component rows (after the
+// inverse DCT, before upsampling and colour conversion), with the library's own arithmetic: its
+// "fancy" triangle-filter upsampling of the chroma and its fixed-point YCbCr to RGB conversion.
+// A reduction samples a few per cent of a photograph's pixels; converting only those, instead of
+// having the library convert every one, saves a good part of the decoding time, with the same
+// bytes for every pixel that is converted.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace kzm {
+
+// True for the layouts handled here: three components stored as YCbCr, decoded to blue, green,
+// red at full scale, chroma at full size or halved across (4:2:2) or both ways (4:2:0), the
+// library's default (fancy) upsampling. Asked after the header is read.
+bool RawYccRowsHandle(const jpeg_decompress_struct& cinfo);
+
+class TRawYccRows {
+public:
+    // After jpeg_start_decompress with raw_data_out set.
+    explicit TRawYccRows(const jpeg_decompress_struct& cinfo);
+
+    // The component rows to hand jpeg_read_raw_data for iMCU row `index` (read in order).
+    JSAMPIMAGE Planes(int index);
+    // Luma rows per iMCU row: what one jpeg_read_raw_data call gives.
+    int RowsPerRead() const { return lumaRows_; }
+
+    // The pixels of row y at the given columns (ascending, each below `width`) as blue, green,
+    // red, each at 3 * column in `bgr`. The row's iMCU row, the one before and the one after
+    // (when there is one) must have been read.
+    void Convert(int y, const std::vector<int>& columns, int width, uint8_t* bgr) const;
+
+private:
+    const uint8_t* LumaRow(int y) const;
+    const uint8_t* ChromaRow(int component, int row) const;  // row clamped to the picture
+
+    static constexpr int kSlots = 3;  // iMCU rows held: the one converted and its two neighbours
+    int lumaRows_;
+    int halvedAcross_;  // 1 when chroma has half the columns
+    int halvedDown_;    // 1 when chroma has half the rows
+    int chromaWidth_;
+    int chromaHeight_;
+    std::vector<uint8_t> samples_[3];
+    std::vector<JSAMPROW> rowPointers_[kSlots][3];
+    JSAMPARRAY planes_[kSlots][3];
+    int widths_[3];
+    int rowsPerRead_[3];
+};
+
+}  // namespace kzm

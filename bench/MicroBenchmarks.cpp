@@ -4,8 +4,10 @@
 //                 (/4096), 64 KB blocks as the job reads files (/65536) or the whole buffer at
 //                 once (/0)
 //   Orient        turning the decoded picture upright (EXIF orientation 6: a 90-degree turn)
-//   DecodeRows    decoding as the job does it: rows handed one at a time to a sink (here one that
-//                 drops them), no full-size picture
+//   DecodeRows    decoding row by row into a sink that drops the rows: every pixel converted by
+//                 libjpeg, no full-size picture
+//   DecodeResample  decoding and resampling as the job does them: rows to the row-stream
+//                 resampler, and only the pixels it reads converted (for YCbCr photographs)
 //   Resample      ResampleBitmap to 400 pixels high
 //   ResampleCold  the same with the source out of the caches, as after decoding
 //   StreamResample  the job's resampler, TRowStreamResampler, taking every row of a decoded
@@ -23,6 +25,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,14 +104,38 @@ private:
     std::vector<uint8_t> row_;
 };
 
-void BM_DecodeRows(benchmark::State& state, const BenchPhoto* photo) {
+// The job's sink without the job: each decoded row to a TRowStreamResampler (orientation 1), which
+// names the pixels it reads, so that the decoder converts only those.
+class ResamplingSink : public kzm::TJPEGRowSink {
+public:
+    void Start(int width, int height, kzm::TPixelFormat, std::vector<kzm::TPaletteEntry>) override {
+        reduced_.SetHeight(kTargetHeight);
+        reduced_.SetWidth(kzm::ReducedWidth(kTargetHeight, width, height));
+        resampler_.emplace(width, height, 1, reduced_);
+    }
+    uint8_t* RowTarget(int) override { return resampler_->NextRow(); }
+    void RowDone(int) override { resampler_->RowDone(); }
+    bool SamplesFewPixels() const override { return true; }
+    bool Sampled(const std::vector<bool>*& rows, const std::vector<int>*& columns) const override {
+        rows = &resampler_->SampledRows();
+        columns = &resampler_->SampledColumns();
+        return true;
+    }
+
+private:
+    kzm::TBitmap reduced_;
+    std::optional<kzm::TRowStreamResampler> resampler_;
+};
+
+template <class Sink>
+void BM_DecodeInto(benchmark::State& state, const BenchPhoto* photo) {
     kzm::TMemoryStream stream;
     stream.WriteBuffer(photo->bytes.data(), photo->bytes.size());
     stream.SetPosition(0);
     kzm::TJPEGImage jpeg;
     jpeg.ReadFromStream(stream);
     for (auto _ : state) {
-        DroppingSink sink;
+        Sink sink;
         jpeg.DecodeRows(sink);
     }
 }
@@ -274,7 +301,10 @@ int main(int argc, char** argv) {
         const BenchPhoto* p = &photo;
         const std::string& name = photo.name;
         benchmark::RegisterBenchmark(("Decode/" + name).c_str(), BM_Decode, p)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DecodeRows/" + name).c_str(), BM_DecodeRows, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DecodeRows/" + name).c_str(), BM_DecodeInto<DroppingSink>, p)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DecodeResample/" + name).c_str(), BM_DecodeInto<ResamplingSink>, p)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("DecodeBlocks/" + name).c_str(), BM_DecodeBlocks, p)
             ->Arg(0)
             ->Arg(4096)

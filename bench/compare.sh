@@ -13,8 +13,9 @@
 #   2. peak memory of each (GNU time's maximum resident set size) against the bound
 #      width x height x 3 + file size + 24 MB;
 #   3. a batch of 20 photographs with -j 1 and -j 2, paired the same way;
-#   4. in-process figures from the micro-benchmarks: decoding into a picture and as the job does it
-#      (row by row, nothing kept), the whole-picture resampler and the job's row-stream resampler
+#   4. in-process figures from the micro-benchmarks: decoding into a picture, row by row (nothing
+#      kept) and together with resampling as the job does it (only the pixels the resampler reads
+#      converted), the whole-picture resampler and the job's row-stream resampler
 #      (each with its fresh 400-pixel destination), the row-stream resampler as a share of the
 #      job's decoding time, encoding, the whole job.
 # Photographs: ../shared/photos/*.jpg when present, and generated 12 MP and 24 MP ones.
@@ -141,10 +142,10 @@ say ""
 # --- 4: in-process figures ------------------------------------------------------------------------
 say "## In-process steps (Google Benchmark, median of 5 repetitions, milliseconds of CPU time)"
 say ""
-say "| photo | decode into a picture | decode row by row (the job) | ResampleBitmap | row-stream resampler | ÷ decode row by row | row-stream resampler, destination reused | ÷ decode row by row | encode 400 px at quality 100 | whole job |"
-say "|---|---|---|---|---|---|---|---|---|---|"
+say "| photo | decode into a picture | decode row by row | decode and resample as the job does | ResampleBitmap | row-stream resampler | ÷ decode row by row | row-stream resampler, destination reused | ÷ decode row by row | encode 400 px at quality 100 | whole job |"
+say "|---|---|---|---|---|---|---|---|---|---|---|"
 micro_photos=$(IFS=:; echo "${photos[*]}")
-KZM_BENCH_PHOTOS="$micro_photos" "$build/kzm-bench" --benchmark_filter='^(Decode|DecodeRows|Resample|StreamResample|StreamResampleReused|Encode|WholeJob)/' \
+KZM_BENCH_PHOTOS="$micro_photos" "$build/kzm-bench" --benchmark_filter='^(Decode|DecodeRows|DecodeResample|Resample|StreamResample|StreamResampleReused|Encode|WholeJob)/' \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv 2> /dev/null \
   > "$work/micro.csv"
 for photo in "${photos[@]}"; do
@@ -157,12 +158,13 @@ for photo in "${photos[@]}"; do
   stream=$(ms StreamResample)
   reused=$(ms StreamResampleReused)
   share() { awk -v r="$1" -v d="$rows" 'BEGIN { if (d > 0) printf "%.1f %%", 100 * r / d }'; }
-  say "| $name | $(ms Decode) | $rows | $(ms Resample) | $stream | **$(share "$stream")** | $reused | **$(share "$reused")** | $(ms Encode) | $(ms WholeJob) |"
+  say "| $name | $(ms Decode) | $rows | $(ms DecodeResample) | $(ms Resample) | $stream | **$(share "$stream")** | $reused | **$(share "$reused")** | $(ms Encode) | $(ms WholeJob) |"
 done
 say ""
 say "ResampleBitmap and the row-stream resampler include making their 400-pixel destination, fresh"
 say "memory each time as in the job (the first touch of memory is slow on this virtual machine: about"
-say "1 ms per MB); with the destination reused, the resampler's arithmetic alone."
+say "1 ms per MB); with the destination reused, the resampler's arithmetic alone. Decoding row by row"
+say "converts every pixel; the job (decode and resample) converts only the pixels the resampler reads."
 say ""
 say "Load average at the end: $(load)."
 

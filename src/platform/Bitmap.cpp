@@ -100,19 +100,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     converted.format_ = format;
     converted.SetSize(width_, height_);
     if (format == TPixelFormat::pf24bit) {
-        // Every pixel takes its palette colour; indices beyond the palette show black.
-        for (int y = 0; y < height_; ++y) {
-            const uint8_t* in = std::as_const(*this).ScanLine(y);
-            uint8_t* out = converted.ScanLine(y);
-            for (int x = 0; x < width_; ++x) {
-                const uint8_t index = in[x];
-                TPaletteEntry colour;
-                if (index < palette_.size()) colour = palette_[index];
-                out[3 * x + 0] = colour.blue;
-                out[3 * x + 1] = colour.green;
-                out[3 * x + 2] = colour.red;
-            }
-        }
+        for (int y = 0; y < height_; ++y)
+            PaletteRowToBgr(std::as_const(*this).ScanLine(y), width_, palette_, converted.ScanLine(y));
     } else {
         std::vector<TPaletteEntry> grays(256);
         for (int i = 0; i < 256; ++i) {
@@ -130,6 +119,17 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
         }
     }
     *this = std::move(converted);
+}
+
+void PaletteRowToBgr(const uint8_t* indices, int width, const std::vector<TPaletteEntry>& palette, uint8_t* bgr) {
+    for (int x = 0; x < width; ++x, bgr += 3) {
+        const uint8_t index = indices[x];
+        TPaletteEntry colour;
+        if (index < palette.size()) colour = palette[index];
+        bgr[0] = colour.blue;
+        bgr[1] = colour.green;
+        bgr[2] = colour.red;
+    }
 }
 
 }  // namespace kzm

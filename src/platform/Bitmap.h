@@ -79,4 +79,8 @@ private:
     std::shared_ptr<PixelBuffer> pixels_;
 };
 
+// One row of 8-bit palette indices as blue, green, red: every pixel takes its palette colour;
+// indices beyond the palette show black.
+void PaletteRowToBgr(const uint8_t* indices, int width, const std::vector<TPaletteEntry>& palette, uint8_t* bgr);
+
 }  // namespace kzm

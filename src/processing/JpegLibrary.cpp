@@ -178,15 +178,24 @@ void JpegCompressor::Create() {
     cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
 }
 
+namespace {
+
+// A source manager with nothing handed over yet, filled by `fill`.
+void ResetSourceManager(jpeg_source_mgr& pub, boolean (*fill)(j_decompress_ptr)) {
+    pub.init_source = InitSource;
+    pub.fill_input_buffer = fill;
+    pub.skip_input_data = SkipInputData;
+    pub.resync_to_restart = jpeg_resync_to_restart;
+    pub.term_source = TermSource;
+    pub.next_input_byte = nullptr;
+    pub.bytes_in_buffer = 0;
+}
+
+}  // namespace
+
 void AttachMemorySource(j_decompress_ptr cinfo, JpegMemorySource& source, const uint8_t* data,
                         size_t size, size_t blockSize) {
-    source.pub.init_source = InitSource;
-    source.pub.fill_input_buffer = FillInputBuffer;
-    source.pub.skip_input_data = SkipInputData;
-    source.pub.resync_to_restart = jpeg_resync_to_restart;
-    source.pub.term_source = TermSource;
-    source.pub.next_input_byte = nullptr;
-    source.pub.bytes_in_buffer = 0;
+    ResetSourceManager(source.pub, FillInputBuffer);
     source.data = data;
     source.size = size;
     source.offset = 0;
@@ -196,13 +205,7 @@ void AttachMemorySource(j_decompress_ptr cinfo, JpegMemorySource& source, const 
 
 void AttachStreamSource(j_decompress_ptr cinfo, JpegStreamSource& source, TStream& stream, uint64_t size) {
     if (!source.block) source.block = std::make_unique_for_overwrite<JOCTET[]>(JpegStreamSource::kBlockSize);
-    source.pub.init_source = InitSource;
-    source.pub.fill_input_buffer = FillFromStream;
-    source.pub.skip_input_data = SkipInputData;
-    source.pub.resync_to_restart = jpeg_resync_to_restart;
-    source.pub.term_source = TermSource;
-    source.pub.next_input_byte = nullptr;
-    source.pub.bytes_in_buffer = 0;
+    ResetSourceManager(source.pub, FillFromStream);
     source.stream = &stream;
     source.size = size;
     source.handedOver = 0;

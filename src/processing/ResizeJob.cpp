@@ -54,17 +54,7 @@ public:
     uint8_t* RowTarget(int) override { return eightBit_ || !resampler_ ? scratch_.data() : resampler_->NextRow(); }
     void RowDone(int) override {
         if (!resampler_) return;
-        if (eightBit_) {
-            // Every pixel takes its palette colour; indices beyond the palette show black.
-            uint8_t* out = resampler_->NextRow();
-            for (int x = 0; x < width_; ++x, out += 3) {
-                const uint8_t index = scratch_[static_cast<size_t>(x)];
-                const TPaletteEntry colour = index < palette_.size() ? palette_[index] : TPaletteEntry{};
-                out[0] = colour.blue;
-                out[1] = colour.green;
-                out[2] = colour.red;
-            }
-        }
+        if (eightBit_) PaletteRowToBgr(scratch_.data(), width_, palette_, resampler_->NextRow());
         resampler_->RowDone();
     }
 

@@ -116,7 +116,7 @@ TEST(OrientedResampler, EqualsTurningFirstThenResampling) {
 }
 
 // Feeding the stored rows one at a time, as the decoder makes them, into a resampler that keeps
-// only two of them must give the same bytes. Its two row buffers take turns, so a row it relied on
+// only two of them, with only the pixels it says it samples, must give the same bytes. Its two row buffers take turns, so a row it relied on
 // for longer than that would have been overwritten by the next-but-one row.
 TEST(RowStreamResampler, EqualsTurningFirstThenResampling) {
     for (const auto& c : kResampleCases) {
@@ -129,7 +129,11 @@ TEST(RowStreamResampler, EqualsTurningFirstThenResampling) {
             for (int y = 0; y < c.storedH; ++y) {
                 ASSERT_FALSE(resampler.Finished());
                 uint8_t* row = resampler.NextRow();
-                std::memcpy(row, stored.ScanLine(y), static_cast<size_t>(c.storedW) * 3);
+                // Only the pixels it names as sampled are written; the rest is left as garbage,
+                // as the decoder leaves it.
+                std::memset(row, 0xA5, static_cast<size_t>(c.storedW) * 3);
+                if (resampler.SampledRows().at(static_cast<size_t>(y)))
+                    for (int x : resampler.SampledColumns()) std::memcpy(row + 3 * x, stored.ScanLine(y) + 3 * x, 3);
                 resampler.RowDone();
             }
             EXPECT_TRUE(resampler.Finished());

@@ -60,16 +60,16 @@ TRawYccRows::TRawYccRows(const jpeg_decompress_struct& cinfo) {
     chromaWidth_ = static_cast<int>(c[1].downsampled_width);
     chromaHeight_ = static_cast<int>(c[1].downsampled_height);
     for (int i = 0; i < 3; ++i) {
-        widths_[i] = static_cast<int>(c[i].width_in_blocks) * DCTSIZE;
-        rowsPerRead_[i] = c[i].v_samp_factor * DCTSIZE;
-        const size_t rowBytes = static_cast<size_t>(widths_[i]);
-        samples_[i].resize(rowBytes * static_cast<size_t>(rowsPerRead_[i]) * kSlots);
+        // Rows as wide as the component's blocks, as many per read as it has sample rows.
+        const size_t rowBytes = static_cast<size_t>(c[i].width_in_blocks) * DCTSIZE;
+        const int rowsPerRead = c[i].v_samp_factor * DCTSIZE;
+        samples_[i].resize(rowBytes * static_cast<size_t>(rowsPerRead) * kSlots);
         for (int slot = 0; slot < kSlots; ++slot) {
             auto& pointers = rowPointers_[slot][i];
-            pointers.resize(static_cast<size_t>(rowsPerRead_[i]));
-            for (int r = 0; r < rowsPerRead_[i]; ++r)
+            pointers.resize(static_cast<size_t>(rowsPerRead));
+            for (int r = 0; r < rowsPerRead; ++r)
                 pointers[static_cast<size_t>(r)] =
-                    samples_[i].data() + (static_cast<size_t>(slot) * rowsPerRead_[i] + r) * rowBytes;
+                    samples_[i].data() + (static_cast<size_t>(slot) * rowsPerRead + r) * rowBytes;
             planes_[slot][i] = pointers.data();
         }
     }

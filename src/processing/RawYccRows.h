@@ -46,8 +46,6 @@ private:
     std::vector<uint8_t> samples_[3];
     std::vector<JSAMPROW> rowPointers_[kSlots][3];
     JSAMPARRAY planes_[kSlots][3];
-    int widths_[3];
-    int rowsPerRead_[3];
 };
 
 }  // namespace kzm

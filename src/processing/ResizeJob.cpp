@@ -147,9 +147,13 @@ TResizeResult ResizePhotograph(const std::string& path, int targetHeight) {
     // The photograph is resampled while it is decoded, read through its orientation: the bytes of
     // LoadJpegFile's upright picture resampled. One that does not decode is passed over whatever
     // its size, as before it is measured.
+    // A path ending in '/' names no file: there is nothing to read.
+    if (fileName.empty()) {
+        result.outcome = TResizeOutcome::Unreadable;
+        return result;
+    }
     ResamplingRowSink photograph(targetHeight);
     try {
-        if (fileName.empty()) throw EFOpenError(path);
         DecodeJpegFile(directory + fileName, DefaultJPEGSettings, photograph);
     } catch (...) {
         result.outcome = TResizeOutcome::Unreadable;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/ReplacingFileStream.h"
 #include "platform/Streams.h"
 #include "SyntheticPhoto.h"
 
@@ -35,9 +36,9 @@ int main(int argc, char** argv) {
         return Usage();
     try {
         const auto bytes = kzm::bench::EncodeSyntheticPhoto(width, height, quality, sampling, orientation);
-        kzm::TFileStream file(output, kzm::TFileMode::Create);
+        kzm::TReplacingFileStream file(output);
         file.WriteBuffer(bytes.data(), bytes.size());
-        file.Close();
+        file.Commit();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kzm-make-photo: %s\n", error.what());
         return 1;

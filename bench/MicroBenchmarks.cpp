@@ -32,6 +32,7 @@
 #include "BenchPhotos.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
+#include "platform/ReplacingFileStream.h"
 #include "platform/Streams.h"
 #include "processing/JpegImage.h"
 #include "processing/JpegLibrary.h"
@@ -274,9 +275,9 @@ void BM_WholeJob(benchmark::State& state, const BenchPhoto* photo) {
     ScratchFolder folder;
     const std::string path = folder.File("photo.jpg");
     {
-        kzm::TFileStream file(path, kzm::TFileMode::Create);
+        kzm::TReplacingFileStream file(path);
         file.WriteBuffer(photo->bytes.data(), photo->bytes.size());
-        file.Close();
+        file.Commit();
     }
     for (auto _ : state) {
         const kzm::TResizeResult result = kzm::ResizePhotograph(path, kTargetHeight);

@@ -23,11 +23,12 @@ unsigned AvailableProcessors() {
 
 void RunBatch(const std::vector<std::vector<size_t>>& chains, size_t jobCount, unsigned threads,
               const TBatchCallbacks& callbacks) {
+    const auto stopped = [&] { return callbacks.stopped && callbacks.stopped(); };
     threads = static_cast<unsigned>(std::min<size_t>(std::max(1u, threads), chains.size()));
     if (threads <= 1) {
         // Chains are ordered by their first job and a single worker runs them whole, so running
         // every job in input order gives the same result with no bookkeeping.
-        for (size_t job = 0; job < jobCount; ++job) {
+        for (size_t job = 0; job < jobCount && !stopped(); ++job) {
             const TJobReport report = callbacks.run(job);
             if (callbacks.progress) callbacks.progress(job + 1);
             callbacks.deliver(job, report);
@@ -40,16 +41,22 @@ void RunBatch(const std::vector<std::vector<size_t>>& chains, size_t jobCount, u
     std::vector<std::optional<TJobReport>> reports(jobCount);
     size_t nextChain = 0;
     size_t finished = 0;
+    unsigned workersDone = 0;
 
     auto worker = [&] {
         for (;;) {
             size_t chain;
             {
                 std::lock_guard lock(mutex);
-                if (nextChain == chains.size()) return;
+                if (nextChain == chains.size() || stopped()) {
+                    ++workersDone;
+                    changed.notify_one();
+                    return;
+                }
                 chain = nextChain++;
             }
             for (const size_t job : chains[chain]) {
+                if (stopped()) break;
                 TJobReport report = callbacks.run(job);
                 std::lock_guard lock(mutex);
                 reports[job] = std::move(report);
@@ -67,14 +74,17 @@ void RunBatch(const std::vector<std::vector<size_t>>& chains, size_t jobCount, u
     size_t shownFinished = 0;
     std::unique_lock lock(mutex);
     while (delivered < jobCount) {
-        changed.wait_for(lock, std::chrono::milliseconds(250),
-                         [&] { return reports[delivered].has_value() || finished != shownFinished; });
+        changed.wait_for(lock, std::chrono::milliseconds(250), [&] {
+            return reports[delivered].has_value() || finished != shownFinished || workersDone == threads;
+        });
         const size_t finishedNow = finished;
         std::vector<std::pair<size_t, TJobReport>> ready;
-        while (delivered < jobCount && reports[delivered]) {
+        // Once every worker is done no report is still to come: a job without one never started.
+        const bool allDone = workersDone == threads;
+        for (; delivered < jobCount && (reports[delivered] || allDone); ++delivered) {
+            if (!reports[delivered]) continue;
             ready.emplace_back(delivered, std::move(*reports[delivered]));
             reports[delivered].reset();
-            ++delivered;
         }
         lock.unlock();
         if (callbacks.progress) callbacks.progress(finishedNow);

@@ -22,10 +22,15 @@ struct TBatchCallbacks {
     // Called on the calling thread with the number of finished jobs (in any order) whenever it
     // grows, and a few times a second while jobs run, so a progress display can redraw.
     std::function<void(size_t)> progress;
+    // Asked before each job starts, from any thread: true ends the batch without starting another
+    // job. Jobs already running finish and are delivered (may be empty: never stop).
+    std::function<bool()> stopped;
 };
 
 // Runs every chain (see PlanChains) on up to `threads` threads; the jobs of one chain run one after
 // another in their order. With one thread everything runs on the calling thread, as a plain loop.
+// When the batch is stopped, the jobs that ran are still delivered in input order, with gaps where
+// jobs never started.
 void RunBatch(const std::vector<std::vector<size_t>>& chains, size_t jobCount, unsigned threads,
               const TBatchCallbacks& callbacks);
 

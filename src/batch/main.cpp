@@ -1,7 +1,9 @@
 // kzmresize-batch: the resize job from the shell, for scripts and for checking the window's work.
 // Photographs are resized on several threads at once (-j); the outputs and the report are exactly
 // those of one photograph after another.
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,8 @@ void PrintUsage(std::FILE* out) {
                  "high, beside it as NAME_kzm.jpg (NAME: the file name up to its first '.').\n"
                  "Prints one line per photograph, in the order given. Exit status: 0 when nothing\n"
                  "failed, 1 when a photograph could not be written, 2 for a usage error.\n"
+                 "On SIGINT (Ctrl-C) or SIGTERM the photographs in progress are finished, no\n"
+                 "other is started, and the exit status is 130 or 143.\n"
                  "\n"
                  "  -j N, --jobs N   resize N photographs at a time (default: the number of\n"
                  "                   processors); the copies are the same for every N\n"
@@ -73,6 +77,24 @@ kzm::TJobReport ResizeOne(const std::string& path) {
         report.failed = true;
     }
     return report;
+}
+
+// The signal that asked the batch to stop (SIGINT from Ctrl-C, SIGTERM from a session's end), or 0.
+// Set by the signal handler, read by every worker thread: a lock-free atomic serves both.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void RequestStop(int signal) { stopSignal.store(signal); }
+
+// The first SIGINT or SIGTERM lets the photographs in progress finish (each within a second, and
+// each copy whole or not there at all) and starts no other; a second one ends the program at once.
+void StopCleanlyOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 int Usage(const char* problem, const std::string& detail) {
@@ -128,7 +150,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<kzm::TProgressBar> bar;
     if (kzm::IsInteractiveTerminal(stderr)) bar = std::make_unique<kzm::TProgressBar>(stderr, photos.size());
 
+    StopCleanlyOnSignals();
     bool failed = false;
+    size_t done = 0;
     kzm::TBatchCallbacks callbacks;
     callbacks.run = [&](size_t job) { return ResizeOne(photos[job]); };
     callbacks.deliver = [&](size_t, const kzm::TJobReport& report) {
@@ -136,13 +160,21 @@ int main(int argc, char** argv) {
         std::printf("%s\n", report.line.c_str());
         std::fflush(stdout);
         failed = failed || report.failed;
+        ++done;
     };
-    callbacks.progress = [&](size_t done) {
-        if (bar) bar->Show(done);
+    callbacks.progress = [&](size_t finished) {
+        if (bar) bar->Show(finished);
     };
+    callbacks.stopped = [] { return stopSignal != 0; };
     kzm::RunBatch(kzm::PlanChains(photos), photos.size(), jobs, callbacks);
     if (bar) bar->Clear();
 
     kzm::FinalizeJpegCodec();
+    if (stopSignal != 0) {
+        const int signal = stopSignal.load();
+        std::fprintf(stderr, "kzmresize-batch: stopped by %s after %zu of %zu photographs; the other %zu were left alone\n",
+                     signal == SIGINT ? "SIGINT" : "SIGTERM", done, photos.size(), photos.size() - done);
+        return 128 + signal;
+    }
     return failed ? 1 : 0;
 }

@@ -36,8 +36,6 @@ std::string GetCurrentDir() {
 
 bool SetCurrentDir(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
-
 std::string ExpandFileName(const std::string& path) {
     if (path.empty() || path.front() == '/') return path;
     std::string dir = GetCurrentDir();

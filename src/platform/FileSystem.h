@@ -18,8 +18,6 @@ bool CreateDir(const std::string& path);
 std::string GetCurrentDir();
 // Changes the process's current working directory; true on success.
 bool SetCurrentDir(const std::string& path);
-// Removes a file; true on success.
-bool DeleteFile(const std::string& path);
 // A relative path made absolute against the current directory; an absolute path unchanged.
 std::string ExpandFileName(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/LargeMemory.h"
 
 namespace kzm {
@@ -24,39 +25,34 @@ public:
     void ReadBuffer(void* buffer, size_t count);
 };
 
-// How a file is opened.
+// How a file is opened. Files are only ever opened for reading; a file is written through
+// TReplacingFileStream, which never opens an existing name for writing.
 enum class TFileMode {
     // Read an existing file. The desktop original also shut other writers out; POSIX has no
     // mandatory share modes, so the file is simply opened read-only.
     OpenReadShareDenyWrite,
-    // Create the file for reading and writing, emptying an existing one.
-    Create,
 };
 
-// A file opened through a POSIX descriptor, closed when the stream goes.
+// A regular file opened for reading through a POSIX descriptor, closed when the stream goes.
 class TFileStream : public TStream {
 public:
-    // Raises EFOpenError (OpenRead...) or EFCreateError (Create) with the path.
+    // Raises EFOpenError with the path when it cannot be opened or is no regular file.
     TFileStream(const std::string& path, TFileMode mode);
-    ~TFileStream() override;
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
 
     size_t Read(void* buffer, size_t count) override;
-    // Raises EFWriteError naming the file when the file system takes fewer bytes (a full disk).
+    // A stream opened for reading takes no bytes: raises EFWriteError naming the file.
     void WriteBuffer(const void* buffer, size_t count) override;
     uint64_t Size() const override;
     uint64_t Position() const override;
     void SetPosition(uint64_t position) override;
 
-    // Closes now and reports a failure of the close itself (EFWriteError); the destructor
-    // closes silently.
-    void Close();
+    // The file's permission bits (read, write and execute for owner, group and others).
+    unsigned Permissions() const;
     const std::string& FileName() const { return path_; }
 
 private:
     std::string path_;
-    int fd_ = -1;
+    TFileDescriptor fd_;
 };
 
 // A growable in-memory byte buffer.

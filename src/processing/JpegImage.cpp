@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "platform/FileSystem.h"
+#include "platform/ReplacingFileStream.h"
 #include "processing/JpegLibrary.h"
 #include "processing/RawYccRows.h"
 
@@ -284,8 +284,7 @@ void TJPEGImage::DecodeRows(TJPEGRowSink& sink) {
         [&] { return std::pair{data, size}; });
 }
 
-void DecodeJpegFile(const std::string& path, const TJPEGSettings& settings, TJPEGRowSink& sink) {
-    TFileStream file(path, TFileMode::OpenReadShareDenyWrite);
+void DecodeJpegFile(TFileStream& file, const TJPEGSettings& settings, TJPEGRowSink& sink) {
     const uint64_t size = file.Size();
     // The same refusal as for a whole-file read, though the file is never held whole here: a
     // file this large is no photograph.
@@ -365,20 +364,11 @@ void TJPEGImage::WriteToStream(TStream& stream) {
     stream.WriteBuffer(bytes.Memory(), static_cast<size_t>(bytes.Size()));
 }
 
-void TJPEGImage::WriteToFile(const std::string& path) {
-    TFileStream file(path, TFileMode::Create);
-    try {
-        WriteToStream(file);
-        file.Close();
-    } catch (...) {
-        // Whatever was written is not a usable picture; do not leave it looking like a result.
-        try {
-            file.Close();
-        } catch (...) {
-        }
-        DeleteFile(path);
-        throw;
-    }
+void TJPEGImage::WriteToFile(const std::string& path, unsigned permissions) {
+    // What holds the name is checked, and the new file made beside it, before any encoding work.
+    TReplacingFileStream file(path, permissions);
+    WriteToStream(file);
+    file.Commit();
 }
 
 int TJPEGImage::PixelWidth() const { return decoded_ ? decoded_->Width() : compressed_->DataWidth; }

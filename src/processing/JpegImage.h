@@ -77,10 +77,11 @@ public:
     // Encodes when there are no bytes, then writes all bytes in one write.
     void WriteToStream(TStream& stream);
     void SaveToStream(TStream& stream) override { WriteToStream(stream); }
-    // Creates the file first (EFCreateError), then encodes and writes. When encoding or writing
-    // fails after the file was created, the file is removed before the failure passes on, so no
-    // partial file is left that looks like a result.
-    void WriteToFile(const std::string& path);
+    // Encodes and writes the file so that its name holds the whole new file or, after any failure,
+    // what it held before (see TReplacingFileStream). A name that cannot be replaced (a read-only
+    // file, a link, a folder, a device) or a folder where no file can be made raises EFCreateError
+    // before anything is encoded. permissions: the new file's mode bits, limited by the umask.
+    void WriteToFile(const std::string& path, unsigned permissions = 0666);
 
     // Decodes if needed; the target becomes an exact copy of the decoded picture.
     void CopyToBitmap(TBitmap& target);
@@ -119,10 +120,10 @@ private:
     TJPEGSettings settings_;
 };
 
-// Decodes the JPEG file at path into the sink, with these settings, reading the file a block at a
-// time as the decoder needs it: the same rows a TJPEGImage gives for the file, without the whole
-// file in memory. Raises what TJPEGImage::ReadFromFile and decoding raise.
-void DecodeJpegFile(const std::string& path, const TJPEGSettings& settings, TJPEGRowSink& sink);
+// Decodes the JPEG file opened as `file` into the sink, with these settings, reading the file a block
+// at a time as the decoder needs it: the same rows a TJPEGImage gives for the file, without the
+// whole file in memory. Raises what TJPEGImage::ReadFromStream and decoding raise.
+void DecodeJpegFile(TFileStream& file, const TJPEGSettings& settings, TJPEGRowSink& sink);
 
 // Start-up of the codec: chooses the decoded colour depth from the screen's bits per pixel times
 // colour planes (0 when there is no screen), then registers TJPEGImage with the picture registry

@@ -85,6 +85,11 @@ private:
     const std::vector<int> noColumns_;
 };
 
+// The mode bits of a photograph's copy. Whoever may not read the photograph may not read its copy
+// either. The owner may always write the copy, so that a read-only photograph does not give a
+// read-only copy that blocks every later Resize of it.
+unsigned CopyPermissions(unsigned photographPermissions) { return (photographPermissions & 0666) | 0200; }
+
 // LoadJpegFile without turning the picture upright: the picture as stored in the file, and the
 // file's EXIF orientation. Never raises.
 bool LoadStoredJpegFile(TBitmap& picture, int& orientation, const std::string& directory, const std::string& fileName) {
@@ -119,12 +124,13 @@ bool LoadJpegFile(TBitmap& picture, const std::string& directory, const std::str
     return true;
 }
 
-bool SaveJpegFile(const TBitmap& picture, const std::string& directory, const std::string& fileName, int quality) {
+bool SaveJpegFile(const TBitmap& picture, const std::string& directory, const std::string& fileName, int quality,
+                  unsigned permissions) {
     if (!MakeDirectoryPath(directory)) return false;
     TJPEGImage jpeg;
     jpeg.CopyFromBitmap(picture);
     jpeg.SetQuality(static_cast<unsigned>(quality));
-    jpeg.WriteToFile(directory + fileName);
+    jpeg.WriteToFile(directory + fileName, permissions);
     return true;
 }
 
@@ -153,8 +159,11 @@ TResizeResult ResizePhotograph(const std::string& path, int targetHeight) {
         return result;
     }
     ResamplingRowSink photograph(targetHeight);
+    unsigned permissions = 0;
     try {
-        DecodeJpegFile(directory + fileName, DefaultJPEGSettings, photograph);
+        TFileStream file(directory + fileName, TFileMode::OpenReadShareDenyWrite);
+        permissions = file.Permissions();
+        DecodeJpegFile(file, DefaultJPEGSettings, photograph);
     } catch (...) {
         result.outcome = TResizeOutcome::Unreadable;
         return result;
@@ -169,7 +178,7 @@ TResizeResult ResizePhotograph(const std::string& path, int targetHeight) {
     }
 
     const std::string outputName = OutputFileName(fileName);
-    if (!SaveJpegFile(photograph.Reduced(), directory, outputName, kOutputQuality)) {
+    if (!SaveJpegFile(photograph.Reduced(), directory, outputName, kOutputQuality, CopyPermissions(permissions))) {
         result.outcome = TResizeOutcome::NoDirectory;
         return result;
     }

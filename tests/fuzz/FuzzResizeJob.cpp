@@ -17,6 +17,7 @@
 #include "FuzzLimits.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFileStream.h"
 #include "platform/Streams.h"
 #include "processing/JpegImage.h"
 #include "processing/Resampler.h"
@@ -72,7 +73,7 @@ std::vector<uint8_t> PlainCopy(const std::string& folder, int targetHeight) {
     kzm::ResampleBitmap(whole, reduced);
     if (!kzm::SaveJpegFile(reduced, folder, "plain.jpg", kzm::kOutputQuality)) std::abort();
     std::vector<uint8_t> bytes = FileBytes(folder + "plain.jpg");
-    kzm::DeleteFile(folder + "plain.jpg");
+    std::filesystem::remove(folder + "plain.jpg");
     return bytes;
 }
 
@@ -89,7 +90,7 @@ void RunJob(const std::string& folder, const std::string& photo, const std::stri
     copy.ReadFromFile(output);
     if (copy.PixelHeight() != targetHeight || copy.PixelWidth() < 1) std::abort();
     if (FileBytes(output) != PlainCopy(folder, targetHeight)) std::abort();
-    kzm::DeleteFile(output);
+    std::filesystem::remove(output);
 }
 
 }  // namespace
@@ -100,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string photo = folder.Path() + "photo.jpg";
     const std::string output = folder.Path() + "photo_kzm.jpg";
     {
-        kzm::TFileStream file(photo, kzm::TFileMode::Create);
+        kzm::TReplacingFileStream file(photo);
         file.WriteBuffer(data, size);
-        file.Close();
+        file.Commit();
     }
     RunJob(folder.Path(), photo, output, 400);
     RunJob(folder.Path(), photo, output, 16);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <set>
 
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
@@ -16,15 +15,10 @@ namespace kzm {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FilesIn;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteTestJpeg;
-
-std::set<std::string> FilesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 TBitmap Load(const std::string& path) {
     TBitmap picture;

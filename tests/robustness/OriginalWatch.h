@@ -25,6 +25,7 @@ private:
     std::string path_;
     std::vector<uint8_t> bytes_;
     int64_t modifiedNs_ = 0;
+    std::string attributes_;
     int inotify_ = -1;
 };
 

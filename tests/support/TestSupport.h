@@ -25,6 +25,8 @@ private:
 };
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// The names in a folder (hidden ones included), sorted.
+std::vector<std::string> FilesIn(const std::filesystem::path& dir);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // A 24-bit picture whose pixels are a smooth, colourful function of their position (every byte

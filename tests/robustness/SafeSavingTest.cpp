@@ -1,0 +1,245 @@
+// Saving a copy: whatever holds the copy's name, whatever the disk or another process does, the
+// photograph and every other file keep their bytes, and the name holds a whole copy or what it held.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Exceptions.h"
+#include "processing/JpegImage.h"
+#include "processing/ResizeJob.h"
+#include "robustness/OriginalWatch.h"
+#include "support/TestSupport.h"
+
+namespace kzm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a name in a folder tree is, without following links: its kind, a link's target, a file's
+// bytes and permission bits.
+struct TEntry {
+    char kind = '?';  // f file, d folder, l link, p pipe
+    std::string target;
+    std::vector<uint8_t> bytes;
+    unsigned mode = 0;
+    bool operator==(const TEntry&) const = default;
+};
+
+std::map<std::string, TEntry> Snapshot(const fs::path& root) {
+    std::map<std::string, TEntry> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat info {};
+        const std::string path = it->path().string();
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        TEntry entry;
+        entry.mode = info.st_mode & 07777;
+        if (S_ISREG(info.st_mode)) {
+            entry.kind = 'f';
+            entry.bytes = ReadFileBytes(path);
+        } else if (S_ISDIR(info.st_mode)) {
+            entry.kind = 'd';
+        } else if (S_ISLNK(info.st_mode)) {
+            entry.kind = 'l';
+            entry.target = fs::read_symlink(it->path()).string();
+        } else if (S_ISFIFO(info.st_mode)) {
+            entry.kind = 'p';
+        }
+        entries[fs::relative(it->path(), root).string()] = entry;
+    }
+    return entries;
+}
+
+int CopyHeight(const std::string& path) {
+    TJPEGImage copy;
+    copy.ReadFromFile(path);
+    TBitmap picture;
+    copy.CopyToBitmap(picture);  // decodes whole, or raises
+    return picture.Height();
+}
+
+// Every kind of thing that can hold the copy's name. Only a plain file that may be written is
+// replaced, by a new file: other names of the old one (a hard link to the photograph itself) keep
+// their bytes. Anything else is refused before any work with "Cannot create file", and left as it is.
+TEST(WhatHoldsTheCopysName, OnlyAWritablePlainFileIsReplacedAndNoOtherFileChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& photo, const std::string& copy, const std::string& other)> place;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&, auto&, auto&) {}, true},
+        {"a writable file", [](auto&, auto& copy, auto&) { WriteFileBytes(copy, {'o', 'l', 'd'}); }, true},
+        {"a hard link to the photograph",
+         [](auto& photo, auto& copy, auto&) { ASSERT_EQ(::link(photo.c_str(), copy.c_str()), 0); }, true},
+        {"a hard link to a file in another folder",
+         [](auto&, auto& copy, auto& other) { ASSERT_EQ(::link(other.c_str(), copy.c_str()), 0); }, true},
+        {"a read-only file",
+         [](auto&, auto& copy, auto&) {
+             WriteFileBytes(copy, {'o', 'l', 'd'});
+             ASSERT_EQ(::chmod(copy.c_str(), 0444), 0);
+         },
+         false},
+        {"a symbolic link to the photograph",
+         [](auto&, auto& copy, auto&) { ASSERT_EQ(::symlink("beach.jpg", copy.c_str()), 0); }, false},
+        {"a symbolic link to a file in another folder",
+         [](auto&, auto& copy, auto& other) { ASSERT_EQ(::symlink(other.c_str(), copy.c_str()), 0); }, false},
+        {"a dangling symbolic link",
+         [](auto&, auto& copy, auto& other) {
+             ASSERT_EQ(::symlink((other + ".new").c_str(), copy.c_str()), 0);
+         },
+         false},
+        {"a symbolic link to a folder",
+         [](auto&, auto& copy, auto& other) {
+             ASSERT_EQ(::symlink(fs::path(other).parent_path().c_str(), copy.c_str()), 0);
+         },
+         false},
+        {"a symbolic link to /dev/null",
+         [](auto&, auto& copy, auto&) { ASSERT_EQ(::symlink("/dev/null", copy.c_str()), 0); }, false},
+        {"a named pipe", [](auto&, auto& copy, auto&) { ASSERT_EQ(::mkfifo(copy.c_str(), 0644), 0); }, false},
+        {"a folder",
+         [](auto&, auto& copy, auto&) {
+             fs::create_directory(copy);
+             WriteFileBytes(copy + "/inside.txt", {'k', 'e', 'e', 'p'});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        fs::create_directory(root.Path() / "photos");
+        fs::create_directory(root.Path() / "other");
+        const std::string photo = root.File("photos/beach.jpg");
+        const std::string copy = root.File("photos/beach_kzm.jpg");
+        const std::string other = root.File("other/note.txt");
+        WriteTestJpeg(photo, 300, 600);
+        WriteFileBytes(other, {'n', 'o', 't', 'e'});
+        c.place(photo, copy, other);
+        const auto before = Snapshot(root.Path());
+        const TOriginalWatch original(photo);
+
+        if (c.replaced) {
+            EXPECT_EQ(ResizePhotograph(photo, 400).outcome, TResizeOutcome::Written);
+            EXPECT_EQ(CopyHeight(copy), 400);
+        } else {
+            try {
+                ResizePhotograph(photo, 400);
+                ADD_FAILURE() << "the copy was written";
+            } catch (const EFCreateError& error) {
+                EXPECT_EQ(error.Message(), "Cannot create file " + copy);
+            }
+        }
+        EXPECT_TRUE(original.Untouched());
+        auto after = Snapshot(root.Path());
+        auto expected = before;
+        if (c.replaced) {
+            ASSERT_EQ(after.count("photos/beach_kzm.jpg"), 1u);
+            EXPECT_EQ(after["photos/beach_kzm.jpg"].kind, 'f');
+            expected.erase("photos/beach_kzm.jpg");
+            after.erase("photos/beach_kzm.jpg");
+        }
+        EXPECT_EQ(after, expected);  // every other name, hidden ones included, as it was
+    }
+}
+
+// The copy may be read by whoever may read the photograph, limited by the umask; its owner may
+// always write it, so that a read-only photograph's copy can be made again. A replaced copy takes
+// the new bits.
+TEST(CopyPermissions, FollowThePhotographLimitedByTheUmask) {
+    struct Case {
+        unsigned umask, photograph, copy;
+    };
+    const Case cases[] = {
+        {022, 0600, 0600}, {022, 0644, 0644}, {022, 0664, 0644}, {022, 0444, 0644}, {022, 0400, 0600},
+        {077, 0600, 0600}, {077, 0644, 0600}, {077, 0664, 0600}, {077, 0444, 0600}, {002, 0664, 0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << "umask " << c.umask << ", photograph " << c.photograph);
+        TempDir dir;
+        const std::string photo = dir.File("beach.jpg");
+        const std::string copy = dir.File("beach_kzm.jpg");
+        WriteTestJpeg(photo, 64, 480);
+        ASSERT_EQ(::chmod(photo.c_str(), c.photograph), 0);
+        WriteFileBytes(copy, {'o', 'l', 'd'});
+        ASSERT_EQ(::chmod(copy.c_str(), 0666), 0);  // an old copy that anybody could write
+        const mode_t previous = ::umask(c.umask);
+        const TResizeOutcome outcome = ResizePhotograph(photo, 400).outcome;
+        ::umask(previous);
+        EXPECT_EQ(outcome, TResizeOutcome::Written);
+        struct stat info {};
+        ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.copy) << std::oct << (info.st_mode & 0777);
+    }
+}
+
+// A disk that fills up while the copy is written (here: a file size limit, which the kernel
+// enforces like a full disk): the error names the copy, the old copy is left whole and no partial
+// or hidden file remains.
+TEST(FullDisk, KeepsTheOldCopyAndLeavesNothingPartial) {
+    TempDir dir;
+    const std::string photo = dir.File("beach.jpg");
+    const std::string copy = dir.File("beach_kzm.jpg");
+    WriteTestJpeg(photo, 1200, 800);
+    WriteFileBytes(copy, {'o', 'l', 'd'});
+    const TOriginalWatch original(photo);
+
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit small = previous;
+    small.rlim_cur = 20000;  // far below the copy's size
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    try {
+        ResizePhotograph(photo, 400);
+        ADD_FAILURE() << "a write to a full disk passed as success";
+    } catch (const EFWriteError& error) {
+        EXPECT_EQ(error.Message(), "Cannot write file " + copy);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(ReadFileBytes(copy), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"beach.jpg", "beach_kzm.jpg"}));
+    EXPECT_TRUE(original.Untouched());
+}
+
+// Two processes that write the same copy name at once (beach.jpg and beach.jpeg share
+// beach_kzm.jpg) each write a file of their own: the last rename wins, and the copy is always one
+// of the two whole copies, never a mixture.
+TEST(SameCopyName, TwoProcessesWritingItAtOnceLeaveAWholeCopy) {
+    TempDir dir;
+    const std::string jpg = dir.File("beach.jpg");
+    const std::string jpeg = dir.File("beach.jpeg");
+    const std::string copy = dir.File("beach_kzm.jpg");
+    WriteTestJpeg(jpg, 900, 600);
+    WriteTestJpeg(jpeg, 600, 900);
+    const std::string tool = std::string("'") + KZM_BATCH_TOOL + "' -j 1 ";
+    ASSERT_EQ(RunShell(tool + "'" + jpg + "' >/dev/null"), 0);
+    const auto fromJpg = ReadFileBytes(copy);
+    ASSERT_EQ(RunShell(tool + "'" + jpeg + "' >/dev/null"), 0);
+    const auto fromJpeg = ReadFileBytes(copy);
+    ASSERT_NE(fromJpg, fromJpeg);
+
+    for (int round = 0; round < 15; ++round) {
+        SCOPED_TRACE(round);
+        const std::string both = "(" + tool + "'" + jpg + "' & " + tool + "'" + jpeg + "' & wait) 2>&1";
+        const std::string printed = RunShellOutput(both);
+        EXPECT_EQ(printed.find("failed"), std::string::npos) << printed;
+        EXPECT_NE(printed.find(jpg + ": written"), std::string::npos) << printed;
+        EXPECT_NE(printed.find(jpeg + ": written"), std::string::npos) << printed;
+        const auto bytes = ReadFileBytes(copy);
+        EXPECT_TRUE(bytes == fromJpg || bytes == fromJpeg) << bytes.size() << " bytes";
+        EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"beach.jpeg", "beach.jpg", "beach_kzm.jpg"}));
+    }
+}
+
+}  // namespace
+}  // namespace kzm::test

@@ -285,6 +285,25 @@ void BM_WholeJob(benchmark::State& state, const BenchPhoto* photo) {
     }
 }
 
+// Saving the copy as the job does: a new file beside the name, written, flushed to the disk and
+// renamed over the copy of the iteration before.
+void BM_Save(benchmark::State& state, const BenchPhoto* photo) {
+    kzm::TBitmap decoded = Decode(*photo);
+    kzm::TJPEGImage jpeg;
+    jpeg.CopyFromBitmap(Reduce(decoded));
+    jpeg.SetQuality(100);
+    kzm::TMemoryStream copy;
+    jpeg.WriteToStream(copy);
+    ScratchFolder folder;
+    const std::string path = folder.File("photo_kzm.jpg");
+    for (auto _ : state) {
+        kzm::TReplacingFileStream file(path);
+        file.WriteBuffer(copy.Memory(), static_cast<size_t>(copy.Size()));
+        file.Commit();
+    }
+    state.counters["KB"] = static_cast<double>(copy.Size()) / 1024;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -322,6 +341,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("StreamResampleReused/" + name).c_str(), BM_StreamResample, p, false)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Encode/" + name).c_str(), BM_Encode, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Save/" + name).c_str(), BM_Save, p)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("WholeJob/" + name).c_str(), BM_WholeJob, p)->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -146,45 +146,51 @@ bool MakeDirectoryPath(const std::string& directory) {
     return CreateDir(path) || DirectoryExists(path);
 }
 
-TResizeResult ResizePhotograph(const std::string& path, int targetHeight) {
-    TResizeResult result;
-    const std::string directory = ExtractFilePath(path);
+TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
+    TReducedPhotograph photograph;
+    photograph.directory = ExtractFilePath(path);
     const std::string fileName = ExtractFileName(path);
+    // A path ending in '/' names no file: there is nothing to read.
+    if (fileName.empty()) return photograph;
     // The photograph is resampled while it is decoded, read through its orientation: the bytes of
     // LoadJpegFile's upright picture resampled. One that does not decode is passed over whatever
-    // its size, as before it is measured.
-    // A path ending in '/' names no file: there is nothing to read.
-    if (fileName.empty()) {
-        result.outcome = TResizeOutcome::Unreadable;
-        return result;
-    }
-    ResamplingRowSink photograph(targetHeight);
+    // its size.
+    ResamplingRowSink rows(targetHeight);
     unsigned permissions = 0;
     try {
-        TFileStream file(directory + fileName, TFileMode::OpenReadShareDenyWrite);
+        TFileStream file(photograph.directory + fileName, TFileMode::OpenReadShareDenyWrite);
         permissions = file.Permissions();
-        DecodeJpegFile(file, DefaultJPEGSettings, photograph);
+        DecodeJpegFile(file, DefaultJPEGSettings, rows);
     } catch (...) {
-        result.outcome = TResizeOutcome::Unreadable;
-        return result;
+        return photograph;
     }
-    if (!photograph.Taller()) {
-        result.outcome = TResizeOutcome::NotTaller;
-        return result;
+    if (!rows.Taller()) {
+        photograph.outcome = TResizeOutcome::NotTaller;
+        return photograph;
     }
-    if (!photograph.Finished()) {
-        result.outcome = TResizeOutcome::Unreadable;
-        return result;
-    }
+    if (!rows.Finished()) return photograph;
+    photograph.outcome = TResizeOutcome::Written;
+    photograph.reduced = rows.Reduced();
+    photograph.outputName = OutputFileName(fileName);
+    photograph.permissions = CopyPermissions(permissions);
+    return photograph;
+}
 
-    const std::string outputName = OutputFileName(fileName);
-    if (!SaveJpegFile(photograph.Reduced(), directory, outputName, kOutputQuality, CopyPermissions(permissions))) {
+TResizeResult SaveReducedCopy(const TReducedPhotograph& photograph) {
+    TResizeResult result;
+    result.outcome = photograph.outcome;
+    if (photograph.outcome != TResizeOutcome::Written) return result;
+    if (!SaveJpegFile(photograph.reduced, photograph.directory, photograph.outputName, kOutputQuality,
+                      photograph.permissions)) {
         result.outcome = TResizeOutcome::NoDirectory;
         return result;
     }
-    result.outcome = TResizeOutcome::Written;
-    result.outputPath = directory + outputName;
+    result.outputPath = photograph.directory + photograph.outputName;
     return result;
+}
+
+TResizeResult ResizePhotograph(const std::string& path, int targetHeight) {
+    return SaveReducedCopy(ReducePhotograph(path, targetHeight));
 }
 
 }  // namespace kzm

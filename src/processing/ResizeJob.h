@@ -26,7 +26,25 @@ struct TResizeResult {
 // targetHeight high (width in proportion) at quality 100 into the photograph's directory. A
 // photograph that cannot be read, or is not taller, is passed over without an exception; failures
 // after a successful read (sizing, resampling, saving) leave as exceptions.
+// The same as SaveReducedCopy(ReducePhotograph(path, targetHeight)).
 TResizeResult ResizePhotograph(const std::string& path, int targetHeight);
+
+// A photograph read and reduced, its copy not yet saved.
+struct TReducedPhotograph {
+    // Written: the copy is ready to be saved; otherwise why the photograph is passed over.
+    TResizeOutcome outcome = TResizeOutcome::Unreadable;
+    TBitmap reduced;          // the copy's picture, targetHeight high
+    std::string directory;    // the photograph's directory part, where the copy goes
+    std::string outputName;   // the copy's file name
+    unsigned permissions = 0; // the copy's mode bits: the photograph's read and write bits, and the owner's write
+};
+
+// The reading half of the job: reads the photograph and reduces it, touching no other file. Works
+// on any thread; it shares nothing with other calls.
+TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight);
+// The saving half: writes a reduced photograph's copy (SaveJpegFile), or does nothing for one that
+// is passed over, and gives the job's result. Raises what saving raises.
+TResizeResult SaveReducedCopy(const TReducedPhotograph& photograph);
 
 // The output file name for a photograph's file-name part: the characters before its first '.'
 // followed by "_kzm.jpg".

@@ -5,7 +5,6 @@
 // unnamed files, and then under a name that says what it is).
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +65,18 @@ int UnnamedFileOpenat(const TempDir& scratch, const std::string& photo) {
     return 0;
 }
 
+// True when some line of the strace log holds every one of the parts and shows the call failed by
+// injection.
+bool InjectedCall(const std::string& log, const std::vector<std::string>& parts) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        bool all = line.find("(INJECTED)") != std::string::npos;
+        for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
+}
+
 bool StraceWorks() { return RunShell("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
 
 TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
@@ -74,23 +85,23 @@ TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
     struct Case {
         const char* name;
         std::string injection;  // -e inject=... options
-        std::string injected;   // what the strace log shows of the failed call, when it is an error
+        std::vector<std::string> injected;  // what the strace log shows of the failed call, when it is an error
         TAfter after;
         int status;
         bool unnamedOnly;  // the call exists only when the file starts without a name
     };
     const Case cases[] = {
-        {"disk full while writing", "-e inject=write:error=ENOSPC:when=1", R"(write\(\d+, "\\377\\330)",
+        {"disk full while writing", "-e inject=write:error=ENOSPC:when=1", {"write(", R"("\377\330)"},
          TAfter::FailsWrite, 1, false},
-        {"I/O error while writing", "-e inject=write:error=EIO:when=1", R"(write\(\d+, "\\377\\330)",
+        {"I/O error while writing", "-e inject=write:error=EIO:when=1", {"write(", R"("\377\330)"},
          TAfter::FailsWrite, 1, false},
-        {"I/O error while flushing", "-e inject=fsync:error=EIO", R"(fsync\()", TAfter::FailsWrite, 1, false},
-        {"no room for a name", "-e inject=linkat:error=ENOSPC", R"(linkat\()", TAfter::FailsCreate, 1, true},
-        {"rename fails", "-e inject=renameat:error=EIO", R"(renameat\()", TAfter::FailsCreate, 1, false},
-        {"killed while writing", "-e inject=write:signal=KILL:when=1", "", TAfter::Killed, 128 + 9, false},
-        {"killed while flushing", "-e inject=fsync:signal=KILL", "", TAfter::Killed, 128 + 9, false},
-        {"SIGTERM while flushing", "-e inject=fsync:signal=TERM", "", TAfter::Stopped, 128 + 15, false},
-        {"Ctrl-C while writing", "-e inject=write:signal=INT:when=1", "", TAfter::Stopped, 128 + 2, false},
+        {"I/O error while flushing", "-e inject=fsync:error=EIO", {"fsync("}, TAfter::FailsWrite, 1, false},
+        {"no room for a name", "-e inject=linkat:error=ENOSPC", {"linkat("}, TAfter::FailsCreate, 1, true},
+        {"rename fails", "-e inject=renameat:error=EIO", {"renameat("}, TAfter::FailsCreate, 1, false},
+        {"killed while writing", "-e inject=write:signal=KILL:when=1", {}, TAfter::Killed, 128 + 9, false},
+        {"killed while flushing", "-e inject=fsync:signal=KILL", {}, TAfter::Killed, 128 + 9, false},
+        {"SIGTERM while flushing", "-e inject=fsync:signal=TERM", {}, TAfter::Stopped, 128 + 15, false},
+        {"Ctrl-C while writing", "-e inject=write:signal=INT:when=1", {}, TAfter::Stopped, 128 + 2, false},
     };
     const std::vector<uint8_t> oldCopy = {'o', 'l', 'd', ' ', 'c', 'o', 'p', 'y'};
     for (const bool unnamed : {true, false}) {
@@ -113,12 +124,10 @@ TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
             const TTracedRun run = RunTraced(scratch, photo, injections);
             EXPECT_EQ(run.status, c.status) << run.printed << run.errors;
             if (!c.injected.empty()) {
-                EXPECT_TRUE(std::regex_search(run.log, std::regex(c.injected + R"(.*\(INJECTED\))")))
-                    << "the fault did not hit the call meant:\n"
-                    << run.log;
+                EXPECT_TRUE(InjectedCall(run.log, c.injected)) << "the fault did not hit the call meant:\n" << run.log;
             }
             if (!unnamed) {
-                EXPECT_TRUE(std::regex_search(run.log, std::regex(R"(O_TMPFILE.*\(INJECTED\))"))) << run.log;
+                EXPECT_TRUE(InjectedCall(run.log, {"O_TMPFILE"})) << run.log;
             }
             switch (c.after) {
                 case TAfter::FailsWrite:
@@ -138,7 +147,10 @@ TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
             std::vector<std::string> names = FilesIn(dir.Path());
             if (c.after == TAfter::Killed && !unnamed && names.size() == 3) {
                 // The one leftover a kill may cause, where a new file needs a name from its start.
-                EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\.beach_kzm\.jpg\.kzmresize-unfinished-[a-z0-9]{8})")))
+                const std::string prefix = ".beach_kzm.jpg.kzmresize-unfinished-";
+                EXPECT_TRUE(names[0].size() == prefix.size() + 8 && names[0].starts_with(prefix) &&
+                            names[0].find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789", prefix.size()) ==
+                                std::string::npos)
                     << names[0];
                 names.erase(names.begin());
             }

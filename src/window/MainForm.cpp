@@ -39,11 +39,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
         if (!Busy()) Button2Click(sender);
     };
 
-    // A drop anywhere on the window is the window's. The list would take drops of its own as a
-    // text box does, and refuse them as a read-only one; it leaves them to the window.
+    // A drop anywhere on the window is the window's: the controls take none of their own (the
+    // read-only list refuses them, and the toolkit then hands them on to the window).
     setAcceptDrops(true);
-    Memo1->setAcceptDrops(false);
-    Memo1->viewport()->setAcceptDrops(false);
 }
 
 void TForm1::AddPhotographs(const std::vector<std::string>& paths) {

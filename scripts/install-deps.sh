@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libgl-dev
   xvfb xauth fonts-liberation
   libx11-dev desktop-file-utils appstream
+  dpkg-dev file lintian
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -77,6 +77,10 @@ TEST(BatchTool, UsageErrorsAndHelp) {
     const std::string help = Batch("--help", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(help.find("Usage: kzmresize-batch"), std::string::npos);
+}
+
+TEST(BatchTool, VersionIsTheProjectVersion) {
+    int status = -1;
     EXPECT_EQ(Batch("--version", &status), std::string("kzmresize-batch ") + KZM_VERSION + "\n");
     EXPECT_EQ(status, 0);
 }

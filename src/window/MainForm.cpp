@@ -1,5 +1,8 @@
 #include "window/MainForm.h"
 
+#include <QFile>
+
+#include "platform/PhotographPaths.h"
 #include "ui_Form1.h"
 #include "window/Image.h"
 #include "window/Label.h"
@@ -29,8 +32,21 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     Panel4 = layout.Panel4;
     Image3 = layout.Image3;
 
-    Image2->OnClick = [this](QObject* sender) { Button1Click(sender); };
-    Image3->OnClick = [this](QObject* sender) { Button2Click(sender); };
+    Image2->OnClick = [this](QObject* sender) {
+        if (!Busy()) Button1Click(sender);
+    };
+    Image3->OnClick = [this](QObject* sender) {
+        if (!Busy()) Button2Click(sender);
+    };
+
+    // A drop anywhere on the window is the window's: the controls take none of their own (the
+    // read-only list refuses them, and the toolkit then hands them on to the window).
+    setAcceptDrops(true);
+}
+
+void TForm1::AddPhotographs(const std::vector<std::string>& paths) {
+    if (Busy()) return;
+    for (const auto& photograph : PhotographsFromPaths(paths)) Memo1->Lines().Add(QFile::decodeName(photograph.c_str()));
 }
 
 }  // namespace kzm

@@ -103,9 +103,9 @@ struct JpegCompressor {
 // stream's position (a file's size when it was opened). When the library asks for more after them,
 // it gets an end-of-image marker (after a dropped "premature end" warning), so data cut short ends
 // as if it were complete; with no bytes at all, the library's empty-input error; when the stream
-// ends or fails before `size` bytes, the library's file-read error. While `keepLeading` is set, every block handed over is also appended
-// to `leading`: set it while the header is read, and `leading` holds the file's start through
-// its first scan header, where the EXIF segment is.
+// ends or fails before `size` bytes, the library's file-read error. While `keepLeading` is set,
+// every block handed over is also appended to `leading`: set it while the header is read, and
+// `leading` holds the file's start through its first scan header, where the EXIF segment is.
 struct JpegStreamSource {
     static constexpr size_t kBlockSize = size_t{64} << 10;
     jpeg_source_mgr pub{};

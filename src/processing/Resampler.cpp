@@ -42,11 +42,9 @@ inline void BlendPixel(const uint8_t* ul, const uint8_t* ur, const uint8_t* ll, 
                        uint32_t fy, uint8_t* out) {
     const uint32_t wU = 65536 - fy;
     const uint32_t wL = fy + 1;
-    // MulDiv(fx, w, 65536) rounded: fx < 2^16 and w <= 2^16, so the product and the rounding half
-    // fit in 32 bits and the 64-bit MulDiv is not needed.
-    const uint32_t wUR = (fx * wU + 32768u) >> 16;
+    const uint32_t wUR = MulDiv65536(fx, wU);
     const uint32_t wUL = wU - wUR;
-    const uint32_t wLR = (fx * wL + 32768u) >> 16;
+    const uint32_t wLR = MulDiv65536(fx, wL);
     const uint32_t wLL = wL - wLR;
     for (int b = 0; b < 3; ++b)
         out[b] = static_cast<uint8_t>((ul[b] * wUL + ur[b] * wUR + ll[b] * wLL + lr[b] * wLR) >> 16);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/Bitmap.h"
 #include "processing/Orientation.h"
@@ -257,13 +258,13 @@ TEST(LargePixelBuffer, StartsBlackAndCopiesOnWrite) {
     big.SetSize(1500, 700);  // 3 MB, over the 2 MB line
     for (int y : {0, 350, 699}) {
         const uint8_t* row = big.ScanLine(y);
-        for (size_t i = 0; i < big.Stride(); ++i) ASSERT_EQ(row[i], 0) << "row " << y;
+        for (ptrdiff_t i = 0; i < -big.RowStep(); ++i) ASSERT_EQ(row[i], 0) << "row " << y;
     }
     big.ScanLine(699)[4499] = 7;
     TBitmap copy = big;
-    EXPECT_TRUE(copy.SharesPixelsWith(big));
+    EXPECT_EQ(std::as_const(copy).ScanLine(0), std::as_const(big).ScanLine(0));  // shared
     copy.ScanLine(0)[0] = 1;
-    EXPECT_FALSE(copy.SharesPixelsWith(big));
+    EXPECT_NE(std::as_const(copy).ScanLine(0), std::as_const(big).ScanLine(0));
     EXPECT_EQ(big.ScanLine(0)[0], 0);
     EXPECT_EQ(copy.ScanLine(699)[4499], 7);
     big.SetSize(2100, 1000);

@@ -45,8 +45,6 @@ namespace {
 
 using kzm::bench::BenchPhoto;
 
-constexpr int kTargetHeight = 400;
-
 kzm::TBitmap Decode(const BenchPhoto& photo) {
     kzm::TMemoryStream stream;
     stream.WriteBuffer(photo.bytes.data(), photo.bytes.size());
@@ -60,8 +58,8 @@ kzm::TBitmap Decode(const BenchPhoto& photo) {
 
 kzm::TBitmap Reduce(kzm::TBitmap& source) {
     kzm::TBitmap reduced;
-    reduced.SetHeight(kTargetHeight);
-    reduced.SetWidth(kzm::ReducedWidth(kTargetHeight, source.Width(), source.Height()));
+    reduced.SetHeight(kzm::kTargetHeight);
+    reduced.SetWidth(kzm::ReducedWidth(kzm::kTargetHeight, source.Width(), source.Height()));
     kzm::ResampleBitmap(source, reduced);
     return reduced;
 }
@@ -111,8 +109,8 @@ private:
 class ResamplingSink : public kzm::TJPEGRowSink {
 public:
     void Start(int width, int height, kzm::TPixelFormat, std::vector<kzm::TPaletteEntry>) override {
-        reduced_.SetHeight(kTargetHeight);
-        reduced_.SetWidth(kzm::ReducedWidth(kTargetHeight, width, height));
+        reduced_.SetHeight(kzm::kTargetHeight);
+        reduced_.SetWidth(kzm::ReducedWidth(kzm::kTargetHeight, width, height));
         resampler_.emplace(width, height, 1, reduced_);
     }
     uint8_t* RowTarget(int) override { return resampler_->NextRow(); }
@@ -182,8 +180,8 @@ void BM_StreamResample(benchmark::State& state, const BenchPhoto* photo, bool fr
     const kzm::TBitmap decoded = Decode(*photo);
     const auto sized = [&] {
         kzm::TBitmap reduced;
-        reduced.SetHeight(kTargetHeight);
-        reduced.SetWidth(kzm::ReducedWidth(kTargetHeight, decoded.Width(), decoded.Height()));
+        reduced.SetHeight(kzm::kTargetHeight);
+        reduced.SetWidth(kzm::ReducedWidth(kzm::kTargetHeight, decoded.Width(), decoded.Height()));
         return reduced;
     };
     kzm::TBitmap reused = sized();
@@ -241,7 +239,7 @@ void BM_WholeJob(benchmark::State& state, const BenchPhoto* photo) {
         file.Commit();
     }
     for (auto _ : state) {
-        const kzm::TResizeResult result = kzm::ResizePhotograph(path, kTargetHeight);
+        const kzm::TResizeResult result = kzm::ResizePhotograph(path, kzm::kTargetHeight);
         if (result.outcome != kzm::TResizeOutcome::Written) state.SkipWithError("the job wrote nothing");
     }
 }

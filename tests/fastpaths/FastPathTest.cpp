@@ -16,20 +16,8 @@
 namespace kzm {
 namespace {
 
-// Pixel bytes of every row, padding left out.
-std::vector<uint8_t> Pixels(const TBitmap& picture) {
-    std::vector<uint8_t> bytes;
-    const size_t rowBytes = static_cast<size_t>(picture.Width()) * static_cast<size_t>(picture.BytesPerPixel());
-    for (int y = 0; y < picture.Height(); ++y) bytes.insert(bytes.end(), picture.ScanLine(y), picture.ScanLine(y) + rowBytes);
-    return bytes;
-}
-
-TBitmap Sized(int width, int height) {
-    TBitmap picture;
-    picture.SetHeight(height);
-    picture.SetWidth(width);
-    return picture;
-}
+using test::PixelBytes;
+using test::SizedPicture;
 
 // The pixel of the upright picture at (x, y), by the orientation's definition in words, so the
 // map itself is checked against something other than itself.
@@ -95,7 +83,7 @@ constexpr ResampleCase kResampleCases[] = {
 // Turning the picture upright, then resampling it: the plain path every faster one must equal.
 TBitmap TurnThenResample(TBitmap picture, int orientation, int destW, int destH) {
     OrientBitmap(picture, orientation);
-    TBitmap expected = Sized(destW, destH);
+    TBitmap expected = SizedPicture(destW, destH);
     ResampleBitmap(picture, expected);
     return expected;
 }
@@ -111,7 +99,7 @@ TEST(RowStreamResampler, EqualsTurningFirstThenResampling) {
         for (int orientation = 0; orientation <= 9; ++orientation) {
             const int expectedOrientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
             const TBitmap expected = TurnThenResample(stored, expectedOrientation, c.destW, c.destH);
-            TBitmap actual = Sized(c.destW, c.destH);
+            TBitmap actual = SizedPicture(c.destW, c.destH);
             TRowStreamResampler resampler(c.storedW, c.storedH, orientation, actual);
             for (int y = 0; y < c.storedH; ++y) {
                 ASSERT_FALSE(resampler.Finished());
@@ -124,7 +112,7 @@ TEST(RowStreamResampler, EqualsTurningFirstThenResampling) {
                 resampler.RowDone();
             }
             EXPECT_TRUE(resampler.Finished());
-            EXPECT_EQ(Pixels(actual), Pixels(expected)) << c.storedW << "x" << c.storedH << " -> " << c.destW << "x"
+            EXPECT_EQ(PixelBytes(actual), PixelBytes(expected)) << c.storedW << "x" << c.storedH << " -> " << c.destW << "x"
                                                         << c.destH << ", orientation " << orientation;
         }
     }
@@ -192,7 +180,7 @@ TEST(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
         TBitmap whole;
         ASSERT_TRUE(LoadJpegFile(whole, dir.Path().string() + "/", name)) << c.name;
         ASSERT_GT(whole.Height(), 400) << c.name;
-        TBitmap reduced = Sized(ReducedWidth(400, whole.Width(), whole.Height()), 400);
+        TBitmap reduced = SizedPicture(ReducedWidth(400, whole.Width(), whole.Height()), 400);
         ResampleBitmap(whole, reduced);
         ASSERT_TRUE(SaveJpegFile(reduced, dir.Path().string() + "/", "expected.jpg", kOutputQuality)) << c.name;
 

@@ -35,13 +35,14 @@ void CmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool adobeInvert
 
 // The rows of a started decompression, read in order, each into the place the sink gives. How they
 // are made is chosen once per picture: the library's own finished rows (four-component ones turned
-// into blue, green, red on the way), or, for a sink that reads few pixels of a YCbCr picture, the
-// library's raw component rows, of which only the pixels the sink reads are converted.
+// into blue, green, red on the way, unless the sink takes the inks), or, for a sink that reads few
+// pixels of a YCbCr picture, the library's raw component rows, of which only the pixels the sink
+// reads are converted.
 class TRowReader {
 public:
     // Made after jpeg_start_decompress and the sink's Start; allocates what it needs here, outside
     // the library's guard.
-    TRowReader(jpeg_decompress_struct& cinfo, const TJPEGRowSink& sink, bool raw) : cinfo_(cinfo) {
+    TRowReader(jpeg_decompress_struct& cinfo, const TJPEGRowSink& sink, bool raw, bool inks) : cinfo_(cinfo) {
         width_ = static_cast<int>(cinfo.output_width);
         if (raw) {
             raw_.emplace(cinfo);
@@ -51,7 +52,7 @@ public:
                 for (int x = 0; x < width_; ++x) everyColumn_[static_cast<size_t>(x)] = x;
                 sampledColumns_ = &everyColumn_;
             }
-        } else if (cinfo.out_color_space == JCS_CMYK) {
+        } else if (cinfo.out_color_space == JCS_CMYK && !inks) {
             cmykRow_.resize(static_cast<size_t>(width_) * 4);
             adobeInverted_ = cinfo.saw_Adobe_marker;
         }
@@ -94,7 +95,9 @@ private:
 
 }  // namespace
 
-void TBitmapRowSink::Header(const uint8_t* bytes, size_t size) { orientation_ = ReadExifOrientation(bytes, size); }
+void TBitmapRowSink::Header(const uint8_t* bytes, size_t size, TStoredColours) {
+    orientation_ = ReadExifOrientation(bytes, size);
+}
 
 void TBitmapRowSink::Start(int width, int height, TPixelFormat format, std::vector<TPaletteEntry> palette) {
     picture_.SetPixelFormat(format);
@@ -150,8 +153,14 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
         if (raw) cinfo->raw_data_out = TRUE;
     });
     if (!ok) ThrowLibraryError(decompressor.error);
-    sink.Header(source.leading.data(), source.leading.size());
     const bool gray = cinfo->out_color_space == JCS_GRAYSCALE;
+    const bool fourComponents = cinfo->out_color_space == JCS_CMYK;
+    const TStoredColours colours = gray             ? TStoredColours::Gray
+                                   : !fourComponents ? TStoredColours::Colour
+                                   : cinfo->saw_Adobe_marker ? TStoredColours::InvertedInks
+                                                             : TStoredColours::Inks;
+    sink.Header(source.leading.data(), source.leading.size(), colours);
+    const bool inks = fourComponents && sink.TakesInks();
 
     ok = RunGuarded(decompressor.error, [&] { jpeg_start_decompress(cinfo); });
     if (!ok) ThrowLibraryError(decompressor.error);
@@ -172,7 +181,7 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
     sink.Start(static_cast<int>(cinfo->output_width), height,
                cinfo->quantize_colors ? TPixelFormat::pf8bit : TPixelFormat::pf24bit, std::move(palette));
 
-    TRowReader reader(*cinfo, sink, raw);
+    TRowReader reader(*cinfo, sink, raw, inks);
     TRowReader* const rows = &reader;
     TJPEGRowSink* const target = &sink;
     // The sink is called between library calls, never from inside one, so a library error never

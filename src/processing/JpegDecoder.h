@@ -13,17 +13,31 @@ namespace kzm {
 
 struct TJPEGSettings;
 
+// What a picture's samples stand for, as its header tells.
+enum class TStoredColours {
+    Gray,          // one component
+    Colour,        // three: YCbCr or RGB
+    Inks,          // four, CMYK or YCCK: cyan, magenta, yellow and black ink, 255 as full ink
+    InvertedInks,  // four, with 0 as full ink: files with the Adobe marker, as Adobe applications write them
+};
+
 // Receives a decoded picture one row at a time, top to bottom, as the decoder makes it.
 class TJPEGRowSink {
 public:
     virtual ~TJPEGRowSink() = default;
     // Once the header is read, before Start: the file's bytes from its start, at least through
-    // the header of its first scan (where the EXIF segment is).
-    virtual void Header(const uint8_t* /*bytes*/, size_t /*size*/) {}
+    // the header of its first scan (where the EXIF and ICC profile segments are), and what its
+    // samples stand for.
+    virtual void Header(const uint8_t* /*bytes*/, size_t /*size*/, TStoredColours /*colours*/) {}
+    // Asked after Header, for a picture of four inks: true when the sink takes its rows as the
+    // inks the file holds (4 bytes a pixel: cyan, magenta, yellow, black, as Header told), instead
+    // of blue, green, red made from them by plain inversion.
+    virtual bool TakesInks() const { return false; }
     // Before the first row: the picture's size and pixel format (24-bit blue, green, red, or 8-bit
-    // palette indices, whose palette comes along).
+    // palette indices, whose palette comes along; for a sink that takes inks, 24-bit stands for
+    // the inks).
     virtual void Start(int width, int height, TPixelFormat format, std::vector<TPaletteEntry> palette) = 0;
-    // Where row y is to be written: width * 3 bytes, or width bytes for 8 bits.
+    // Where row y is to be written: width * 3 bytes, width bytes for 8 bits, width * 4 for inks.
     virtual uint8_t* RowTarget(int y) = 0;
     // Row y has been written.
     virtual void RowDone(int y) = 0;
@@ -41,7 +55,7 @@ public:
 class TBitmapRowSink : public TJPEGRowSink {
 public:
     explicit TBitmapRowSink(TBitmap& picture) : picture_(picture) {}
-    void Header(const uint8_t* bytes, size_t size) override;
+    void Header(const uint8_t* bytes, size_t size, TStoredColours colours) override;
     void Start(int width, int height, TPixelFormat format, std::vector<TPaletteEntry> palette) override;
     uint8_t* RowTarget(int y) override { return firstRow_ + rowStep_ * static_cast<ptrdiff_t>(y); }
     void RowDone(int) override {}

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "processing/JpegSegments.h"
+
 namespace kzm {
 namespace {
 
@@ -63,32 +65,15 @@ int OrientationFromTiff(const uint8_t* tiff, size_t size) {
 }  // namespace
 
 int ReadExifOrientation(const uint8_t* data, size_t size) {
-    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 1;
-    size_t at = 2;
-    while (at + 4 <= size) {
-        if (data[at] != 0xFF) return 1;
-        const uint8_t marker = data[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        // Frame headers, scans and the end of the image: EXIF comes before them or not at all.
-        if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ||
-            marker == 0xDA || marker == 0xD9)
-            return 1;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
-            at += 2;
-            continue;
-        }
-        const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
-        if (length < 2 || length > size - at - 2) return 1;
-        const uint8_t* body = data + at + 4;
-        const size_t bodySize = length - 2;
-        if (marker == 0xE1 && bodySize >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0)
-            return OrientationFromTiff(body + 6, bodySize - 6);
-        at += 2 + length;
-    }
-    return 1;
+    int orientation = 1;
+    VisitJpegSegments(data, size, [&](const TJpegSegment& segment) {
+        // EXIF comes before the frame header or not at all.
+        if (IsFrameHeader(segment.marker)) return false;
+        if (segment.marker != 0xE1 || segment.size < 6 || std::memcmp(segment.body, "Exif\0\0", 6) != 0) return true;
+        orientation = OrientationFromTiff(segment.body + 6, segment.size - 6);
+        return false;
+    });
+    return orientation;
 }
 
 TOrientationMap OrientationMap(int orientation, int w, int h) {

@@ -1,11 +1,15 @@
 #include "processing/ResizeJob.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/MulDiv.h"
+#include "processing/ColourConversionCache.h"
+#include "processing/IccProfile.h"
+#include "processing/InkResampler.h"
 #include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
 #include "processing/Orientation.h"
@@ -28,15 +32,27 @@ namespace {
 
 // The decoded rows of a photograph, fed to the resampler as they come, so that neither the file
 // nor the full-size picture is ever held whole (for a 24 MP photograph, 72 MB of pixels less to
-// allocate and fill). The photograph's EXIF orientation comes from the header bytes; its upright
-// height decides whether there is anything to make. Rows of a photograph that is not taller are
-// decoded and dropped: it is only checked for being readable. 8-bit rows take their palette
-// colours first.
+// allocate and fill). The photograph's EXIF orientation and colour profile come from the header
+// bytes; its upright height decides whether there is anything to make. Rows of a photograph that
+// is not taller are decoded and dropped: it is only checked for being readable. 8-bit rows take
+// their palette colours first. A photograph whose profile converts it (ColourConversionFor) is
+// converted to sRGB once reduced: a colour one in its blue, green, red, a CMYK one from its inks,
+// which are resampled as they are.
 class ResamplingRowSink : public TJPEGRowSink {
 public:
     explicit ResamplingRowSink(int targetHeight) : targetHeight_(targetHeight) {}
 
-    void Header(const uint8_t* bytes, size_t size) override { orientation_ = ReadExifOrientation(bytes, size); }
+    void Header(const uint8_t* bytes, size_t size, TStoredColours colours) override {
+        orientation_ = ReadExifOrientation(bytes, size);
+        // A gray photograph keeps its levels, whatever profile it carries.
+        if (colours == TStoredColours::Gray) return;
+        const TProfiledPixels pixels = colours == TStoredColours::Colour ? TProfiledPixels::Bgr
+                                       : colours == TStoredColours::Inks ? TProfiledPixels::Inks
+                                                                         : TProfiledPixels::InvertedInks;
+        conversion_ = ColourConversionFor(ReadIccProfile(bytes, size), pixels);
+        inks_ = conversion_ && pixels != TProfiledPixels::Bgr;
+    }
+    bool TakesInks() const override { return inks_; }
 
     void Start(int width, int height, TPixelFormat format, std::vector<TPaletteEntry> palette) override {
         width_ = width;
@@ -48,12 +64,18 @@ public:
         if (uprightHeight > targetHeight_) {
             reduced_.SetHeight(targetHeight_);
             reduced_.SetWidth(ReducedWidth(targetHeight_, uprightWidth, uprightHeight));
-            resampler_.emplace(width, height, orientation_, reduced_);
+            if (inks_)
+                inkResampler_.emplace(width, height, orientation_, reduced_.Width(), reduced_.Height());
+            else
+                resampler_.emplace(width, height, orientation_, reduced_);
         }
-        if (eightBit_ || !resampler_) scratch_.resize(static_cast<size_t>(width) * 3);
+        if (inks_ || eightBit_ || !resampler_) scratch_.resize(static_cast<size_t>(width) * (inks_ ? 4 : 3));
     }
-    uint8_t* RowTarget(int) override { return eightBit_ || !resampler_ ? scratch_.data() : resampler_->NextRow(); }
+    uint8_t* RowTarget(int) override {
+        return inks_ || eightBit_ || !resampler_ ? scratch_.data() : resampler_->NextRow();
+    }
     void RowDone(int) override {
+        if (inkResampler_) inkResampler_->TakeRow(scratch_.data());
         if (!resampler_) return;
         if (eightBit_) PaletteRowToBgr(scratch_.data(), width_, palette_, resampler_->NextRow());
         resampler_->RowDone();
@@ -69,19 +91,36 @@ public:
         return true;
     }
 
-    bool Taller() const { return resampler_.has_value(); }
-    bool Finished() const { return resampler_ && resampler_->Finished(); }
-    const TBitmap& Reduced() const { return reduced_; }
+    bool Taller() const { return resampler_ || inkResampler_; }
+    bool Finished() const {
+        return resampler_ ? resampler_->Finished() : inkResampler_ && inkResampler_->Finished();
+    }
+    // The finished copy's picture, in sRGB.
+    TBitmap Reduced() {
+        if (inkResampler_) {
+            std::vector<uint8_t> inks(static_cast<size_t>(reduced_.Width()) * 4);
+            for (int y = 0; y < reduced_.Height(); ++y) {
+                inkResampler_->ReducedRow(y, inks.data());
+                conversion_->ToSrgb(inks.data(), reduced_.ScanLine(y), static_cast<size_t>(reduced_.Width()));
+            }
+        } else if (conversion_) {
+            conversion_->PictureToSrgb(reduced_);
+        }
+        return reduced_;
+    }
 
 private:
     int targetHeight_;
     int orientation_ = 1;
+    std::shared_ptr<const TColourConversion> conversion_;  // none: the pixels are used as they are
+    bool inks_ = false;  // the rows are inks, converted through the profile once reduced
     int width_ = 0;
     bool eightBit_ = false;
     std::vector<TPaletteEntry> palette_;
     std::vector<uint8_t> scratch_;
     TBitmap reduced_;
     std::optional<TRowStreamResampler> resampler_;
+    std::optional<TInkResampler> inkResampler_;
     const std::vector<bool> none_;
     const std::vector<int> noColumns_;
 };

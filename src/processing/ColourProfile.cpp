@@ -1,0 +1,117 @@
+#include "processing/ColourProfile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include <lcms2.h>
+
+namespace kzm {
+namespace {
+
+struct ProfileCloser {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using TProfileHandle = std::unique_ptr<void, ProfileCloser>;
+
+struct TransformDeleter {
+    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+using TTransformHandle = std::unique_ptr<void, TransformDeleter>;
+
+cmsUInt32Number PixelType(TProfiledPixels pixels) {
+    switch (pixels) {
+        case TProfiledPixels::Bgr: return TYPE_BGR_8;
+        case TProfiledPixels::Inks: return TYPE_CMYK_8;
+        case TProfiledPixels::InvertedInks: return TYPE_CMYK_8_REV;
+    }
+    return TYPE_BGR_8;
+}
+
+size_t BytesPerPixel(TProfiledPixels pixels) { return pixels == TProfiledPixels::Bgr ? 3 : 4; }
+
+// Profiles that describe a device's colours. A device link, an abstract profile or a named-colour
+// list is no description of a photograph's pixels.
+bool DescribesDevice(cmsProfileClassSignature deviceClass) {
+    return deviceClass == cmsSigInputClass || deviceClass == cmsSigDisplayClass || deviceClass == cmsSigOutputClass ||
+           deviceClass == cmsSigColorSpaceClass;
+}
+
+// The colours the sRGB test converts, blue, green, red: every level of gray and of each channel
+// alone (a tone curve that differs anywhere shows), and a grid of 18 levels a channel (0, 15, ...,
+// 255) for mixtures, where other primaries or another white show.
+std::vector<uint8_t> SrgbTestColours() {
+    std::vector<uint8_t> colours;
+    for (int level = 0; level < 256; ++level) {
+        const auto v = static_cast<uint8_t>(level);
+        colours.insert(colours.end(), {v, v, v, v, 0, 0, 0, v, 0, 0, 0, v});
+    }
+    for (int b = 0; b < 256; b += 15)
+        for (int g = 0; g < 256; g += 15)
+            for (int r = 0; r < 256; r += 15)
+                colours.insert(colours.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)});
+    return colours;
+}
+
+// True when the transform (blue, green, red in and out) keeps every test colour within one level
+// on every channel: a profile that is sRGB in all but its bytes.
+bool KeepsSrgb(cmsHTRANSFORM transform) {
+    static const std::vector<uint8_t> colours = SrgbTestColours();
+    std::vector<uint8_t> converted(colours.size());
+    cmsDoTransform(transform, colours.data(), converted.data(), static_cast<cmsUInt32Number>(colours.size() / 3));
+    for (size_t i = 0; i < colours.size(); ++i)
+        if (std::abs(int{colours[i]} - int{converted[i]}) > 1) return false;
+    return true;
+}
+
+}  // namespace
+
+TColourConversion::TColourConversion(void* transform, TProfiledPixels pixels) : transform_(transform), pixels_(pixels) {}
+
+TColourConversion::~TColourConversion() { cmsDeleteTransform(transform_); }
+
+void TColourConversion::ToSrgb(const uint8_t* pixels, uint8_t* bgr, size_t count) const {
+    // cmsDoTransform takes a 32-bit count.
+    constexpr size_t kMostAtOnce = std::numeric_limits<cmsUInt32Number>::max();
+    const size_t inStep = BytesPerPixel(pixels_);
+    while (count > 0) {
+        const size_t now = count < kMostAtOnce ? count : kMostAtOnce;
+        cmsDoTransform(transform_, pixels, bgr, static_cast<cmsUInt32Number>(now));
+        pixels += now * inStep;
+        bgr += now * 3;
+        count -= now;
+    }
+}
+
+void TColourConversion::PictureToSrgb(TBitmap& picture) const {
+    if (pixels_ != TProfiledPixels::Bgr || picture.PixelFormat() != TPixelFormat::pf24bit) return;
+    const size_t width = static_cast<size_t>(picture.Width());
+    std::vector<uint8_t> row(width * 3);
+    for (int y = 0; y < picture.Height(); ++y) {
+        uint8_t* const pixels = picture.ScanLine(y);
+        ToSrgb(pixels, row.data(), width);
+        std::copy(row.begin(), row.end(), pixels);
+    }
+}
+
+std::shared_ptr<const TColourConversion> DecideColourConversion(const std::vector<uint8_t>& profile,
+                                                                TProfiledPixels pixels) {
+    if (profile.empty() || profile.size() > std::numeric_limits<cmsUInt32Number>::max()) return nullptr;
+    const TProfileHandle embedded(cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+    if (!embedded) return nullptr;
+    const cmsColorSpaceSignature space = pixels == TProfiledPixels::Bgr ? cmsSigRgbData : cmsSigCmykData;
+    if (cmsGetColorSpace(embedded.get()) != space || !DescribesDevice(cmsGetDeviceClass(embedded.get()))) return nullptr;
+    const TProfileHandle srgb(cmsCreate_sRGBProfile());
+    if (!srgb) return nullptr;
+    // Without the one-pixel cache a transform keeps no state between calls, so threads can share it.
+    TTransformHandle transform(cmsCreateTransform(embedded.get(), PixelType(pixels), srgb.get(), TYPE_BGR_8,
+                                                  INTENT_RELATIVE_COLORIMETRIC,
+                                                  cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE));
+    if (!transform) return nullptr;
+    if (pixels == TProfiledPixels::Bgr && KeepsSrgb(transform.get())) return nullptr;
+    auto conversion = std::make_shared<const TColourConversion>(transform.get(), pixels);
+    transform.release();
+    return conversion;
+}
+
+}  // namespace kzm

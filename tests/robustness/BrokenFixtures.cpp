@@ -147,8 +147,9 @@ std::vector<uint8_t> EncodeWithLibjpeg(const TLibjpegOptions& options) {
         const int y = static_cast<int>(cinfo.next_scanline);
         for (int x = 0; x < options.width; ++x) {
             for (int c = 0; c < components; ++c) {
+                const auto varying = static_cast<JSAMPLE>((x * (3 + c) + y * (5 - c) + 40 * c) & 0xFF);
                 row[static_cast<size_t>(x * components + c)] =
-                    components == 4 ? options.inks[c] : static_cast<JSAMPLE>((x * (3 + c) + y * (5 - c) + 40 * c) & 0xFF);
+                    components == 4 && !options.varyInks ? options.inks[c] : varying;
             }
         }
         JSAMPROW pointer = row.data();

@@ -43,8 +43,10 @@ struct TLibjpegOptions {
     // Colour files: the luma's sampling factors across and down (chroma 1 x 1): 2 x 2 is 4:2:0,
     // 2 x 1 is 4:2:2, 1 x 1 is 4:4:4.
     int lumaSampling[2] = {2, 2};
-    // For four-component files: every pixel gets these ink values, as they are stored in the file.
+    // For four-component files: every pixel gets these ink values, as they are stored in the file,
+    // or, with varyInks, inks that vary over the picture as colour files' samples do.
     uint8_t inks[4] = {0, 0, 0, 0};
+    bool varyInks = false;
 };
 // Encodes a generated picture with libjpeg directly (for what the codec itself never writes:
 // progressive, gray, four- and two-component files).

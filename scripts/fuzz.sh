@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh TARGET MINUTES
 #
 # TARGET: jpeg-decode (JPEG bytes -> read, decode, encode), exif-orientation (the EXIF
-# orientation reader), resize-job (the whole job on a temporary file). Two runs may go at once
+# orientation reader), colour-profile (the ICC profile reader and LittleCMS's decision on the
+# profile), resize-job (the whole job on a temporary file). Two runs may go at once
 # (one per core), e.g.  scripts/fuzz.sh jpeg-decode 15 & scripts/fuzz.sh resize-job 15 & wait
 #
 # Installs clang and its libFuzzer runtime when missing, builds build-fuzz/ (CMake preset "fuzz":
@@ -19,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(jpeg-decode exif-orientation resize-job)
+targets=(jpeg-decode exif-orientation colour-profile resize-job)
 usage() { echo "Usage: scripts/fuzz.sh {$(IFS='|'; echo "${targets[*]}")} MINUTES" >&2; exit 2; }
 [[ $# -eq 2 ]] || usage
 target=$1

@@ -2,8 +2,10 @@
 // height and at a small one (so that small pictures also go through resampling, orientation,
 // encoding and writing). A copy that is written must read back exactly as high as asked, and must
 // be byte for byte the copy made the plain way: the whole file read, the whole picture decoded
-// and turned upright, then resampled and saved (the job reads in blocks and resamples rows as
-// they are decoded).
+// and turned upright, then resampled, converted to sRGB when its colour profile says so, and saved
+// (the job reads in blocks and resamples rows as they are decoded). A CMYK photograph whose
+// profile converts it is resampled by the job in its inks, which the plain way, decoding to blue,
+// green, red, cannot repeat: its copy is checked for its size only.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,11 @@
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFileStream.h"
 #include "platform/Streams.h"
+#include "processing/ColourConversionCache.h"
+#include "processing/IccProfile.h"
+#include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
+#include "processing/Orientation.h"
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
 
@@ -63,14 +70,52 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
     return bytes;
 }
 
-// The copy made from the whole picture, in the same folder under another name.
+// The whole picture kept, and what its samples stand for.
+class WholePicture : public kzm::TBitmapRowSink {
+public:
+    explicit WholePicture(kzm::TBitmap& picture) : TBitmapRowSink(picture) {}
+    void Header(const uint8_t* bytes, size_t size, kzm::TStoredColours colours) override {
+        TBitmapRowSink::Header(bytes, size, colours);
+        colours_ = colours;
+    }
+    kzm::TStoredColours Colours() const { return colours_; }
+
+private:
+    kzm::TStoredColours colours_ = kzm::TStoredColours::Gray;
+};
+
+// The conversion the job makes for the photograph's profile, as it decides it; none for pixels
+// kept as they are.
+std::shared_ptr<const kzm::TColourConversion> Conversion(const std::vector<uint8_t>& bytes, kzm::TStoredColours colours) {
+    if (colours == kzm::TStoredColours::Gray) return nullptr;
+    const kzm::TProfiledPixels pixels = colours == kzm::TStoredColours::Colour ? kzm::TProfiledPixels::Bgr
+                                        : colours == kzm::TStoredColours::Inks ? kzm::TProfiledPixels::Inks
+                                                                               : kzm::TProfiledPixels::InvertedInks;
+    return kzm::ColourConversionFor(kzm::ReadIccProfile(bytes.data(), bytes.size()), pixels);
+}
+
+// The copy made from the whole picture, in the same folder under another name; empty for a CMYK
+// photograph that its profile converts.
 std::vector<uint8_t> PlainCopy(const std::string& folder, int targetHeight) {
     kzm::TBitmap whole;
-    if (!kzm::LoadJpegFile(whole, folder, "photo.jpg")) std::abort();  // the job read it
+    WholePicture sink(whole);
+    const std::vector<uint8_t> photo = FileBytes(folder + "photo.jpg");
+    try {
+        kzm::TMemoryStream stream;
+        stream.WriteBuffer(photo.data(), photo.size());
+        stream.SetPosition(0);
+        kzm::DecodeJpeg(stream, photo.size(), kzm::DefaultJPEGSettings, sink);
+    } catch (const kzm::Exception&) {
+        std::abort();  // the job read it
+    }
+    kzm::OrientBitmap(whole, sink.Orientation());
+    const auto conversion = Conversion(photo, sink.Colours());
+    if (conversion && conversion->Pixels() != kzm::TProfiledPixels::Bgr) return {};
     kzm::TBitmap reduced;
     reduced.SetHeight(targetHeight);
     reduced.SetWidth(kzm::ReducedWidth(targetHeight, whole.Width(), whole.Height()));
     kzm::ResampleBitmap(whole, reduced);
+    if (conversion) conversion->PictureToSrgb(reduced);
     if (!kzm::SaveJpegFile(reduced, folder, "plain.jpg", kzm::kOutputQuality)) std::abort();
     std::vector<uint8_t> bytes = FileBytes(folder + "plain.jpg");
     std::filesystem::remove(folder + "plain.jpg");
@@ -89,7 +134,8 @@ void RunJob(const std::string& folder, const std::string& photo, const std::stri
     kzm::TJPEGImage copy;
     copy.ReadFromFile(output);
     if (copy.PixelHeight() != targetHeight || copy.PixelWidth() < 1) std::abort();
-    if (FileBytes(output) != PlainCopy(folder, targetHeight)) std::abort();
+    const std::vector<uint8_t> plain = PlainCopy(folder, targetHeight);
+    if (!plain.empty() && FileBytes(output) != plain) std::abort();
     std::filesystem::remove(output);
 }
 

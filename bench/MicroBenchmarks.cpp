@@ -15,7 +15,16 @@
 //                 into a fresh destination
 //   StreamResampleReused  the same into one destination used again: its arithmetic alone
 //   Encode        the 400-pixel picture to JPEG bytes at quality 100
-//   WholeJob      ResizePhotograph on a file: read, decode, orient, resample, encode, write
+//   WholeJob      ResizePhotograph on a file: read, decode, orient, resample, encode, write;
+//                 /display-p3: the same photograph with a Display P3 profile embedded, so the
+//                 reduced picture is converted to sRGB (the decision is made in the first
+//                 iteration and kept, as in a run); on a synthetic 12 MP CMYK print file (YCCK,
+//                 Adobe marker) without a profile and with a press profile (/press-cmyk)
+//   ColourDecision  LittleCMS's decision on a profile, as for the first photograph of a run that
+//                 carries it: read, transform made, and for RGB the sRGB test
+//   ColourConversion  the conversion of a 12 MP photograph's reduced picture (533 x 400) to sRGB;
+//                 /sampled for CMYK: of the pixels the resampler reads (what converting before
+//                 resampling would cost)
 // Photographs: see BenchPhotos.h (KZM_BENCH_PHOTOS).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -30,10 +39,13 @@
 #include <vector>
 
 #include "BenchPhotos.h"
+#include "IccFixtures.h"
+#include "SyntheticPhoto.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFileStream.h"
 #include "platform/Streams.h"
+#include "processing/ColourProfile.h"
 #include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
 #include "processing/JpegLibrary.h"
@@ -244,6 +256,52 @@ void BM_WholeJob(benchmark::State& state, const BenchPhoto* photo) {
     }
 }
 
+// A synthetic 12 MP print file, converted to sRGB by plain inversion without a profile.
+const BenchPhoto& CmykPhoto() {
+    static const BenchPhoto photo{"synthetic-4000x3000-ycck", kzm::bench::EncodeSyntheticPhoto(4000, 3000, 92, "ycck", 1)};
+    return photo;
+}
+
+BenchPhoto WithProfile(const BenchPhoto& photo, const std::vector<uint8_t>& profile, const std::string& name) {
+    return {photo.name + "/" + name, kzm::fixtures::WithIccProfile(photo.bytes, profile)};
+}
+
+void BM_ColourDecision(benchmark::State& state, const std::vector<uint8_t>* profile, kzm::TProfiledPixels pixels) {
+    for (auto _ : state) {
+        const auto conversion = kzm::DecideColourConversion(*profile, pixels);
+        if (!conversion) state.SkipWithError("the profile converts nothing");
+        benchmark::DoNotOptimize(conversion.get());
+    }
+}
+
+// Converting `count` pixels of the profile's layout (the pixels' values vary, as in a picture).
+void BM_ColourConversion(benchmark::State& state, const std::vector<uint8_t>* profile, kzm::TProfiledPixels pixels,
+                         size_t count) {
+    const auto conversion = kzm::DecideColourConversion(*profile, pixels);
+    if (!conversion) {
+        state.SkipWithError("the profile converts nothing");
+        return;
+    }
+    std::vector<uint8_t> in(count * (pixels == kzm::TProfiledPixels::Bgr ? 3 : 4)), out(count * 3);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+    for (auto _ : state) {
+        conversion->ToSrgb(in.data(), out.data(), count);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["pixels"] = static_cast<double>(count);
+}
+
+// How many pixels the resampler reads of a 4000 x 3000 picture reduced to 400 pixels high.
+size_t SampledPixels() {
+    kzm::TBitmap reduced;
+    reduced.SetHeight(kzm::kTargetHeight);
+    reduced.SetWidth(kzm::ReducedWidth(kzm::kTargetHeight, 4000, 3000));
+    const kzm::TRowStreamResampler resampler(4000, 3000, 1, reduced);
+    size_t rows = 0;
+    for (const bool sampled : resampler.SampledRows()) rows += sampled ? 1 : 0;
+    return rows * resampler.SampledColumns().size();
+}
+
 // Saving the copy as the job does: a new file beside the name, written, flushed to the disk and
 // renamed over the copy of the iteration before.
 void BM_Save(benchmark::State& state, const BenchPhoto* photo) {
@@ -276,6 +334,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kzm-bench: %s\n", error.what());
         return 1;
     }
+    const std::vector<uint8_t> displayP3 = kzm::fixtures::DisplayP3Profile();
+    const std::vector<uint8_t> pressCmyk = kzm::fixtures::PressCmykProfile();
+    std::vector<BenchPhoto> profiled;
+    profiled.reserve(photos.size() + 1);
+    for (const BenchPhoto& photo : photos) profiled.push_back(WithProfile(photo, displayP3, "display-p3"));
+    profiled.push_back(WithProfile(CmykPhoto(), pressCmyk, "press-cmyk"));
     for (const BenchPhoto& photo : photos) {
         const BenchPhoto* p = &photo;
         const std::string& name = photo.name;
@@ -298,6 +362,24 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Save/" + name).c_str(), BM_Save, p)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("WholeJob/" + name).c_str(), BM_WholeJob, p)->Unit(benchmark::kMillisecond);
     }
+    for (const BenchPhoto* photo : {&CmykPhoto()})
+        benchmark::RegisterBenchmark(("WholeJob/" + photo->name).c_str(), BM_WholeJob, photo)->Unit(benchmark::kMillisecond);
+    for (const BenchPhoto& photo : profiled)
+        benchmark::RegisterBenchmark(("WholeJob/" + photo.name).c_str(), BM_WholeJob, &photo)->Unit(benchmark::kMillisecond);
+    using Pixels = kzm::TProfiledPixels;
+    benchmark::RegisterBenchmark("ColourDecision/display-p3", BM_ColourDecision, &displayP3, Pixels::Bgr)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ColourDecision/press-cmyk", BM_ColourDecision, &pressCmyk, Pixels::InvertedInks)
+        ->Unit(benchmark::kMillisecond);
+    const size_t reducedPixels = static_cast<size_t>(kzm::ReducedWidth(kzm::kTargetHeight, 4000, 3000)) * kzm::kTargetHeight;
+    benchmark::RegisterBenchmark("ColourConversion/display-p3", BM_ColourConversion, &displayP3, Pixels::Bgr, reducedPixels)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ColourConversion/press-cmyk", BM_ColourConversion, &pressCmyk, Pixels::InvertedInks,
+                                 reducedPixels)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ColourConversion/press-cmyk/sampled", BM_ColourConversion, &pressCmyk,
+                                 Pixels::InvertedInks, SampledPixels())
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     kzm::FinalizeJpegCodec();

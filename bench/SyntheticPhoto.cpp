@@ -61,22 +61,31 @@ std::vector<uint8_t> EncodeSyntheticPhoto(int width, int height, int quality, co
     JpegCompressor compressor;
     JpegMemoryDestination destination;
     jpeg_compress_struct* cinfo = &compressor.cinfo;
+    const bool inks = sampling == "ycck";
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    std::vector<uint8_t> inkRow(inks ? static_cast<size_t>(width) * 4 : 0);
     const std::vector<uint8_t> exif = ExifOrientation(orientation);
     SyntheticPhoto photo(width, height);
     uint8_t* const rowData = row.data();
+    uint8_t* const inkData = inkRow.data();
     const int horizontal = sampling == "444" ? 1 : 2;
     const int vertical = sampling == "420" ? 2 : 1;
     const bool ok = RunGuarded(compressor.error, [&] {
         compressor.Create();
         cinfo->image_width = static_cast<JDIMENSION>(width);
         cinfo->image_height = static_cast<JDIMENSION>(height);
-        cinfo->input_components = 3;
-        cinfo->in_color_space = JCS_RGB;
+        cinfo->input_components = inks ? 4 : 3;
+        cinfo->in_color_space = inks ? JCS_CMYK : JCS_RGB;
         jpeg_set_defaults(cinfo);
         jpeg_set_quality(cinfo, quality, TRUE);
-        cinfo->comp_info[0].h_samp_factor = horizontal;
-        cinfo->comp_info[0].v_samp_factor = vertical;
+        if (inks) {
+            // As print files come from Adobe applications: YCCK with the Adobe marker, 0 as full ink.
+            jpeg_set_colorspace(cinfo, JCS_YCCK);
+            cinfo->write_Adobe_marker = TRUE;
+        } else {
+            cinfo->comp_info[0].h_samp_factor = horizontal;
+            cinfo->comp_info[0].v_samp_factor = vertical;
+        }
         AttachMemoryDestination(cinfo, destination, bytes);
         jpeg_start_compress(cinfo, TRUE);
         if (orientation != 1)
@@ -84,6 +93,14 @@ std::vector<uint8_t> EncodeSyntheticPhoto(int width, int height, int quality, co
         while (cinfo->next_scanline < cinfo->image_height) {
             photo.FillRow(static_cast<int>(cinfo->next_scanline), rowData);
             JSAMPROW pointer = rowData;
+            if (inks) {
+                // Inks by plain inversion, no black; stored inverted, that is as the light itself.
+                for (int x = 0; x < width; ++x) {
+                    for (int c = 0; c < 3; ++c) inkData[4 * x + c] = rowData[3 * x + c];
+                    inkData[4 * x + 3] = 255;
+                }
+                pointer = inkData;
+            }
             jpeg_write_scanlines(cinfo, &pointer, 1);
         }
         jpeg_finish_compress(cinfo);

@@ -21,8 +21,9 @@ private:
     uint32_t state_ = 2463534242u;  // xorshift32
 };
 
-// The synthetic picture as a JPEG file: quality 1 to 100, chroma sampling "420", "422" or "444",
-// and an EXIF orientation 1 to 8 (a small APP1 segment when not 1). Raises on a library error.
+// The synthetic picture as a JPEG file: quality 1 to 100, chroma sampling "420", "422" or "444"
+// (or "ycck": a CMYK print file, stored as YCCK with the Adobe marker), and an EXIF orientation 1
+// to 8 (a small APP1 segment when not 1). Raises on a library error.
 std::vector<uint8_t> EncodeSyntheticPhoto(int width, int height, int quality, const std::string& sampling,
                                           int orientation);
 

@@ -35,7 +35,7 @@ done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 depended=$(tr ',' '\n' <<< "$depends" | sed 's/^ *//; s/[ (].*//')
-for package in libqt6widgets6 libjpeg62-turbo libc6 qt6-qpa-plugins; do
+for package in libqt6widgets6 libjpeg62-turbo liblcms2-2 libc6 qt6-qpa-plugins; do
   grep -qx "$package" <<< "$depended" || { echo "Depends lacks $package"; exit 1; }
 done
 

@@ -3,11 +3,46 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include <lcms2.h>
+#include <lcms2_plugin.h>
 
 namespace kzm {
 namespace {
+
+// An embedded profile is hostile input like the rest of the file: a few hundred bytes can declare a
+// colour table of hundreds of megabytes, which LittleCMS would allocate and clear before finding
+// the table's data missing. Its allocations are therefore bounded: twice the largest profile a
+// JPEG file can hold is far more than any real profile's table (a four-channel table of 33 points
+// takes under 10 MB). A refused allocation is a profile LittleCMS cannot read.
+constexpr cmsUInt32Number kMostBytesAtOnce = 32u << 20;
+
+extern "C" {
+static void* BoundedMalloc(cmsContext, cmsUInt32Number size) {
+    return size <= kMostBytesAtOnce ? std::malloc(size) : nullptr;
+}
+static void BoundedFree(cmsContext, void* pointer) { std::free(pointer); }
+static void* BoundedRealloc(cmsContext, void* pointer, cmsUInt32Number size) {
+    return size <= kMostBytesAtOnce ? std::realloc(pointer, size) : nullptr;
+}
+}  // extern "C"
+
+struct ContextDeleter {
+    void operator()(cmsContext context) const { cmsDeleteContext(context); }
+};
+using TContextHandle = std::shared_ptr<std::remove_pointer_t<cmsContext>>;
+
+// The LittleCMS context of every profile and transform made here, with the bounded allocations;
+// none when it cannot be made. Conversions keep it alive as long as they live.
+TContextHandle BoundedContext() {
+    static cmsPluginMemHandler bounded = {
+        {cmsPluginMagicNumber, LCMS_VERSION, cmsPluginMemHandlerSig, nullptr}, BoundedMalloc, BoundedFree, BoundedRealloc,
+        nullptr, nullptr, nullptr};
+    static const TContextHandle context(cmsCreateContext(&bounded, nullptr), ContextDeleter());
+    return context.get() ? context : nullptr;
+}
 
 struct ProfileCloser {
     void operator()(void* profile) const { cmsCloseProfile(profile); }
@@ -66,7 +101,8 @@ bool KeepsSrgb(cmsHTRANSFORM transform) {
 
 }  // namespace
 
-TColourConversion::TColourConversion(void* transform, TProfiledPixels pixels) : transform_(transform), pixels_(pixels) {}
+TColourConversion::TColourConversion(std::shared_ptr<void> context, void* transform, TProfiledPixels pixels)
+    : context_(std::move(context)), transform_(transform), pixels_(pixels) {}
 
 TColourConversion::~TColourConversion() { cmsDeleteTransform(transform_); }
 
@@ -97,19 +133,22 @@ void TColourConversion::PictureToSrgb(TBitmap& picture) const {
 std::shared_ptr<const TColourConversion> DecideColourConversion(const std::vector<uint8_t>& profile,
                                                                 TProfiledPixels pixels) {
     if (profile.empty() || profile.size() > std::numeric_limits<cmsUInt32Number>::max()) return nullptr;
-    const TProfileHandle embedded(cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+    TContextHandle context = BoundedContext();
+    if (!context) return nullptr;
+    const TProfileHandle embedded(
+        cmsOpenProfileFromMemTHR(context.get(), profile.data(), static_cast<cmsUInt32Number>(profile.size())));
     if (!embedded) return nullptr;
     const cmsColorSpaceSignature space = pixels == TProfiledPixels::Bgr ? cmsSigRgbData : cmsSigCmykData;
     if (cmsGetColorSpace(embedded.get()) != space || !DescribesDevice(cmsGetDeviceClass(embedded.get()))) return nullptr;
-    const TProfileHandle srgb(cmsCreate_sRGBProfile());
+    const TProfileHandle srgb(cmsCreate_sRGBProfileTHR(context.get()));
     if (!srgb) return nullptr;
     // Without the one-pixel cache a transform keeps no state between calls, so threads can share it.
-    TTransformHandle transform(cmsCreateTransform(embedded.get(), PixelType(pixels), srgb.get(), TYPE_BGR_8,
-                                                  INTENT_RELATIVE_COLORIMETRIC,
-                                                  cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE));
+    TTransformHandle transform(cmsCreateTransformTHR(context.get(), embedded.get(), PixelType(pixels), srgb.get(),
+                                                     TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC,
+                                                     cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE));
     if (!transform) return nullptr;
     if (pixels == TProfiledPixels::Bgr && KeepsSrgb(transform.get())) return nullptr;
-    auto conversion = std::make_shared<const TColourConversion>(transform.get(), pixels);
+    auto conversion = std::make_shared<const TColourConversion>(std::move(context), transform.get(), pixels);
     transform.release();
     return conversion;
 }

@@ -24,8 +24,9 @@ enum class TProfiledPixels {
 // may convert with one conversion at once.
 class TColourConversion {
 public:
-    // Takes over a LittleCMS transform (cmsHTRANSFORM) made for these pixels.
-    TColourConversion(void* transform, TProfiledPixels pixels);
+    // Takes over a LittleCMS transform (cmsHTRANSFORM) made for these pixels in the LittleCMS
+    // context (cmsContext), which it keeps alive.
+    TColourConversion(std::shared_ptr<void> context, void* transform, TProfiledPixels pixels);
     ~TColourConversion();
     TColourConversion(const TColourConversion&) = delete;
     TColourConversion& operator=(const TColourConversion&) = delete;
@@ -38,6 +39,7 @@ public:
     void PictureToSrgb(TBitmap& picture) const;
 
 private:
+    std::shared_ptr<void> context_;
     void* transform_;
     TProfiledPixels pixels_;
 };

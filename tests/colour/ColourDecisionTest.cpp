@@ -3,6 +3,9 @@
 // decisions, asked from several threads at once.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <thread>
 
 #include <lcms2.h>
@@ -87,6 +90,43 @@ TEST(ColourDecision, DisplayP3KeepsItsGraysAndDullsNothingOfItsReds) {
     EXPECT_LE(out[9], 1);
     EXPECT_GT(out[14], 200);  // a P3 red-orange is redder in sRGB numbers, and less blue
     EXPECT_LT(out[12], 60);
+}
+
+// A display profile of 208 bytes whose one colour table (a 16-bit "mft2" table, 3 inputs and 3
+// outputs) declares 255 points a side, 100 MB, and holds no data for it.
+std::vector<uint8_t> ProfileDeclaringAHugeTable() {
+    std::vector<uint8_t> bytes(128);
+    const auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
+    };
+    const auto append = [&](std::initializer_list<uint8_t> more) {
+        for (const uint8_t byte : more) bytes.push_back(byte);
+    };
+    std::copy_n("mntrRGB Lab ", 12, bytes.begin() + 12);  // class, colour space, connection space
+    std::copy_n("acsp", 4, bytes.begin() + 36);
+    bytes[8] = 4;                                     // version 4
+    put32(68, 63190), put32(72, 65536), put32(76, 54061);  // the D50 illuminant
+    append({0, 0, 0, 1, 'A', '2', 'B', '0', 0, 0, 0, 144, 0, 0, 0, 64});  // one tag, at 144, 64 bytes
+    append({'m', 'f', 't', '2', 0, 0, 0, 0, 3, 3, 255, 0});               // 3 in, 3 out, 255 points
+    for (int i = 0; i < 9; ++i) append({0, static_cast<uint8_t>(i % 4 == 0 ? 1 : 0), 0, 0});  // identity matrix
+    append({0, 2, 0, 2, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF});  // 2-entry input curves, no table
+    put32(0, static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
+
+long PeakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// LittleCMS would allocate the declared table and clear it before finding its data missing.
+TEST(ColourDecision, AProfileDeclaringAHugeTableCostsNoMemory) {
+    const std::vector<uint8_t> profile = ProfileDeclaringAHugeTable();
+    ASSERT_EQ(profile.size(), 208u);
+    const long before = PeakResidentKilobytes();
+    EXPECT_EQ(DecideColourConversion(profile, TProfiledPixels::Bgr), nullptr);
+    EXPECT_LT(PeakResidentKilobytes() - before, 50 * 1024) << "kilobytes more at the peak";
 }
 
 TEST(ColourDecisionCache, KeepsOneDecisionPerProfileAndLayoutAcrossThreads) {

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/BatchPlan.h"
 #include "batch/ParallelBatch.h"
 #include "batch/ProgressBar.h"
 #include "platform/FileSystem.h"
+#include "platform/Processors.h"
+#include "processing/BatchPlan.h"
 #include "processing/JpegImage.h"
 #include "processing/ResizeJob.h"
 

@@ -1,5 +1,7 @@
 #include "window/MainForm.h"
 
+#include <QCloseEvent>
+
 #include "ui_Form1.h"
 #include "window/Image.h"
 #include "window/Label.h"
@@ -29,8 +31,22 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     Panel4 = layout.Panel4;
     Image3 = layout.Image3;
 
-    Image2->OnClick = [this](QObject* sender) { Button1Click(sender); };
-    Image3->OnClick = [this](QObject* sender) { Button2Click(sender); };
+    Image2->OnClick = [this](QObject* sender) {
+        if (!Busy()) Button1Click(sender);
+    };
+    Image3->OnClick = [this](QObject* sender) {
+        if (!Busy()) Button2Click(sender);
+    };
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing in the middle of a batch would end the program with the batch half done; the close
+    // box, Alt+F4 and the taskbar's Close do nothing until the batch's closing box has shown.
+    if (Busy()) {
+        event->ignore();
+        return;
+    }
+    TForm::closeEvent(event);
 }
 
 }  // namespace kzm

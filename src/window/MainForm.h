@@ -38,6 +38,20 @@ public:
 
     // Builds the window, hidden, with all its controls from the layout.
     explicit TForm1(QWidget* parent = nullptr);
+
+    // How many threads read photographs ahead during Resize; 0: one per processor.
+    unsigned ResizeThreads = 0;
+
+    // While a Resize batch runs the window takes no input (TBusyWindow): a click on a
+    // picture-button, however it comes, runs nothing, and the window refuses to close.
+    bool Busy() const { return busy_; }
+    void SetBusy(bool busy) { busy_ = busy; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool busy_ = false;
 };
 
 // The one main window, from the moment the application builds it until the program ends.

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "batch/BatchPlan.h"
+#include "processing/BatchPlan.h"
 #include "batch/ParallelBatch.h"
 #include "batch/ProgressBar.h"
 #include "support/TestSupport.h"

@@ -9,8 +9,6 @@
 namespace kzm {
 namespace {
 
-constexpr QEventLoop::ProcessEventsFlags kNoUserInput = QEventLoop::ExcludeUserInputEvents;
-
 bool IsUserInput(QEvent::Type type) {
     switch (type) {
         case QEvent::MouseButtonPress:
@@ -53,18 +51,16 @@ TBusyWindow::TBusyWindow(TForm1& form) : form_(form) {
 }
 
 TBusyWindow::~TBusyWindow() {
-    // Input that arrived during the command still waits in the window system's queue: delivered
-    // now, it meets the filter and goes no further. Whatever arrives after this arrives after the
-    // command, which ends with a modal box that keeps input from the window anyway.
+    // Input the toolkit has received since the loop's last turn is delivered now, into the filter.
     QCoreApplication::processEvents();
     QCoreApplication::instance()->removeEventFilter(this);
     form_.SetBusy(false);
 }
 
 void TBusyWindow::WaitUntil(const std::function<bool()>& ready) {
-    // Even when the answer is ready at once, the window gets a turn to repaint.
-    QCoreApplication::processEvents(kNoUserInput);
-    while (!ready()) loop_.exec(kNoUserInput);
+    // Even when the answer is ready at once, the window gets a turn.
+    QCoreApplication::processEvents();
+    while (!ready()) loop_.exec();
 }
 
 void TBusyWindow::Wake() { QMetaObject::invokeMethod(&loop_, &QEventLoop::quit, Qt::QueuedConnection); }

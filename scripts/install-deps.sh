@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-liberation
   libx11-dev libxtst-dev desktop-file-utils appstream
   strace
+  dpkg-dev file lintian
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"

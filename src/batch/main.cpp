@@ -16,7 +16,9 @@
 #include "batch/ParallelBatch.h"
 #include "batch/ProgressBar.h"
 #include "platform/FileSystem.h"
+#include "platform/PhotographFolder.h"
 #include "platform/Processors.h"
+#include "platform/ProgramVersion.h"
 #include "processing/BatchPlan.h"
 #include "processing/JpegImage.h"
 #include "processing/ResizeJob.h"
@@ -27,9 +29,11 @@ constexpr int kTargetHeight = 400;
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: kzmresize-batch [-j N] PHOTO...\n"
+                 "Usage: kzmresize-batch [-j N] PHOTO|FOLDER...\n"
                  "Writes a copy of each JPEG photograph taller than %d pixels, exactly %d pixels\n"
                  "high, beside it as NAME_kzm.jpg (NAME: the file name up to its first '.').\n"
+                 "A FOLDER stands for its JPEG files (.jpg, .jpe, .jpeg, any case; not those in\n"
+                 "its subfolders), in name order with numbers by value (IMG_2 before IMG_10).\n"
                  "Prints one line per photograph, in the order given. Exit status: 0 when nothing\n"
                  "failed, 1 when a photograph could not be written, 2 for a usage error.\n"
                  "On SIGINT (Ctrl-C) or SIGTERM the photographs in progress are finished, no\n"
@@ -38,6 +42,7 @@ void PrintUsage(std::FILE* out) {
                  "  -j N, --jobs N   resize N photographs at a time (default: the number of\n"
                  "                   processors); the copies are the same for every N\n"
                  "  -h, --help       show this text\n"
+                 "      --version    show the version\n"
                  "\n"
                  "When standard error is a terminal, a progress bar is shown there.\n",
                  kTargetHeight, kTargetHeight);
@@ -120,6 +125,10 @@ int main(int argc, char** argv) {
             PrintUsage(stdout);
             return 0;
         }
+        if (arg == "--version") {
+            std::printf("kzmresize-batch %s\n", kzm::kProgramVersion);
+            return 0;
+        }
         if (arg == "--") {
             optionsEnded = true;
             continue;
@@ -144,9 +153,22 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Folders stand for their photographs, listed by the window's rule; relative paths are made
+    // absolute once, before any job runs. A file is taken whatever its name, and reported.
+    std::vector<std::string> named;
+    named.swap(photos);
+    for (const auto& path : named) {
+        if (!kzm::DirectoryExists(path)) {
+            photos.push_back(kzm::ExpandFileName(path));
+            continue;
+        }
+        const auto listed = kzm::ListPhotographFolder(path);
+        if (listed.empty()) std::fprintf(stderr, "kzmresize-batch: %s: no JPEG photographs in this folder\n", path.c_str());
+        photos.insert(photos.end(), listed.begin(), listed.end());
+    }
+    if (photos.empty()) return 0;
+
     kzm::InitializeJpegCodec(0);
-    // Relative paths are made absolute once, before any job runs.
-    for (auto& photo : photos) photo = kzm::ExpandFileName(photo);
 
     std::unique_ptr<kzm::TProgressBar> bar;
     if (kzm::IsInteractiveTerminal(stderr)) bar = std::make_unique<kzm::TProgressBar>(stderr, photos.size());

@@ -1,5 +1,6 @@
 #include "window/Application.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
@@ -9,6 +10,7 @@
 #include "window/Form.h"
 #include "window/GifImage.h"
 #include "window/MessageBoxes.h"
+#include "window/PictureAccessible.h"
 #include "window/ProgramIdentity.h"
 
 // The window's resources are compiled into this static library; naming their initialiser here
@@ -31,6 +33,8 @@ TApplication::TApplication(int& argc, char** argv) {
     icon.addFile(QString::fromLatin1(kLargeIconResource));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
+    // Picture-buttons are buttons to a screen reader, though not to the keyboard.
+    QAccessible::installFactory(PictureAccessibleFactory);
 
     // Depth of the primary screen; 0 when there is none, which the codec takes as a deep screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -41,6 +45,7 @@ TApplication::TApplication(int& argc, char** argv) {
 
 TApplication::~TApplication() {
     forms_.clear();
+    QAccessible::removeFactory(PictureAccessibleFactory);
     FinalizeGifCodec();
     FinalizeJpegCodec();
     Application = nullptr;

@@ -53,7 +53,11 @@ void TImage::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const bool clicked = leftPressed_ && rect().contains(event->position().toPoint());
     leftPressed_ = false;
-    if (clicked && OnClick && Application) Application->Dispatch([this] { OnClick(this); });
+    if (clicked) Click();
+}
+
+void TImage::Click() {
+    if (OnClick && Application) Application->Dispatch([this] { OnClick(this); });
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent*) {

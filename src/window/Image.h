@@ -35,6 +35,9 @@ public:
 
     // Receives the control itself as the sender.
     std::function<void(QObject* sender)> OnClick;
+    // Runs OnClick as a click's release does, through the application's dispatch; nothing when
+    // there is no OnClick. Also the press action that assistive technology offers.
+    void Click();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

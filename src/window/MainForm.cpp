@@ -1,7 +1,9 @@
 #include "window/MainForm.h"
 
 #include <QCloseEvent>
+#include <QFile>
 
+#include "platform/PhotographPaths.h"
 #include "ui_Form1.h"
 #include "window/Image.h"
 #include "window/Label.h"
@@ -37,6 +39,15 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     Image3->OnClick = [this](QObject* sender) {
         if (!Busy()) Button2Click(sender);
     };
+
+    // A drop anywhere on the window is the window's: the controls take none of their own (the
+    // read-only list refuses them, and the toolkit then hands them on to the window).
+    setAcceptDrops(true);
+}
+
+void TForm1::AddPhotographs(const std::vector<std::string>& paths) {
+    if (Busy()) return;
+    for (const auto& photograph : PhotographsFromPaths(paths)) Memo1->Lines().Add(QFile::decodeName(photograph.c_str()));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

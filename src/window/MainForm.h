@@ -2,6 +2,9 @@
 // The main window: the banner band, the white content panel with the three numbered
 // instructions, the photograph list and the Find and Resize picture-buttons, and the status line.
 // Its layout, with every position, colour, font, text and picture, is resources/Form1.ui.
+#include <string>
+#include <vector>
+
 #include "window/Form.h"
 
 namespace kzm {
@@ -39,16 +42,26 @@ public:
     // Builds the window, hidden, with all its controls from the layout.
     explicit TForm1(QWidget* parent = nullptr);
 
+    // Photographs from outside the window, the names on the command line and the files and
+    // folders dropped on it: the photographs they bring (PhotographsFromPaths) are appended to the
+    // list as Find appends its choice. Nothing is taken while the window is busy.
+    void AddPhotographs(const std::vector<std::string>& paths);
+
     // How many threads read photographs ahead during Resize; 0: one per processor.
     unsigned ResizeThreads = 0;
 
-    // While a Resize batch runs the window takes no input (TBusyWindow): a click on a
-    // picture-button, however it comes, runs nothing, and the window refuses to close.
+    // While a Resize batch runs the window is painted but takes no input (TBusyWindow drops every
+    // input event); besides, a click on a picture-button however it comes (by mouse or by
+    // assistive technology) runs nothing, a drop is refused and the window refuses to close.
     bool Busy() const { return busy_; }
     void SetBusy(bool busy) { busy_ = busy; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files and folders dropped anywhere on the window (DropCommand.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool busy_ = false;

@@ -6,10 +6,11 @@
 
 namespace kzm {
 
-int RunProgram() {
+int RunProgram(const std::vector<std::string>& photographs) {
     Application->Initialize();
     Application->SetTitle(QString::fromLatin1(kProgramTitle));
     Application->CreateForm(Form1);
+    if (!photographs.empty()) Form1->AddPhotographs(photographs);
     Application->Run();
     return 0;
 }

@@ -1,8 +1,10 @@
-// kzmresize: the window program. It reads no command line beyond the toolkit's own options.
+// kzmresize: the window program. kzmresize [PHOTO|FOLDER]... starts with those photographs listed.
 #include "window/Application.h"
+#include "window/CommandLine.h"
 #include "window/Program.h"
 
 int main(int argc, char** argv) {
+    if (const auto status = kzm::AnswerInformationOptions(argc, argv)) return *status;
     kzm::TApplication application(argc, argv);
-    return kzm::RunProgram();
+    return kzm::RunProgram(kzm::PhotographArguments(argc, argv));
 }

@@ -49,6 +49,25 @@ TEST(BatchTool, RelativePathsAreMadeAbsolute) {
     EXPECT_TRUE(fs::exists(dir.File("tall_kzm.jpg"))) << out;
 }
 
+TEST(BatchTool, AFolderStandsForItsJpegFilesInNaturalOrder) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "album" / "inner");
+    fs::create_directories(dir.Path() / "empty");
+    test::WriteTestJpeg(dir.File("album/IMG_10.jpg"), 300, 600);
+    test::WriteTestJpeg(dir.File("album/IMG_2.JPG"), 300, 600);
+    test::WriteTestJpeg(dir.File("album/inner/IMG_1.jpg"), 300, 600);
+    test::WriteFileBytes(dir.File("album/notes.txt"), {'h', 'i'});
+    int status = -1;
+    const std::string out = test::RunShellOutput(
+        "cd '" + dir.Path().string() + "' && " + KZM_BATCH_TOOL + " -j 2 album/ empty 2> errors.txt", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, dir.File("album/IMG_2.JPG") + ": written " + dir.File("album/IMG_2_kzm.jpg") + "\n" +
+                       dir.File("album/IMG_10.jpg") + ": written " + dir.File("album/IMG_10_kzm.jpg") + "\n");
+    EXPECT_FALSE(fs::exists(dir.File("album/inner/IMG_1_kzm.jpg")));  // not recursing
+    const auto errors = test::ReadFileBytes(dir.File("errors.txt"));
+    EXPECT_EQ(std::string(errors.begin(), errors.end()), "kzmresize-batch: empty: no JPEG photographs in this folder\n");
+}
+
 TEST(BatchTool, UsageErrorsAndHelp) {
     int status = -1;
     Batch("", &status);
@@ -58,6 +77,12 @@ TEST(BatchTool, UsageErrorsAndHelp) {
     const std::string help = Batch("--help", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(help.find("Usage: kzmresize-batch"), std::string::npos);
+}
+
+TEST(BatchTool, VersionIsTheProjectVersion) {
+    int status = -1;
+    EXPECT_EQ(Batch("--version", &status), std::string("kzmresize-batch ") + KZM_VERSION + "\n");
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

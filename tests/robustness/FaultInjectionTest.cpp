@@ -5,7 +5,6 @@
 // unnamed files, and then under a name that says what it is).
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +39,8 @@ struct TTracedRun {
 // Runs `kzmresize-batch -j 1 photo` under strace with the given -e inject options.
 TTracedRun RunTraced(const TempDir& scratch, const std::string& photo, const std::string& injections) {
     const std::string log = scratch.File("strace.log"), out = scratch.File("out"), err = scratch.File("err");
-    const std::string command = "strace -f -qq -o " + Quoted(log) +
+    // LeakSanitizer cannot work under a tracer; in a sanitizer build it is left to the other tests.
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o " + Quoted(log) +
                                 " -e trace=openat,write,fsync,linkat,renameat " + injections + " " +
                                 Quoted(KZM_BATCH_TOOL) + " -j 1 " + Quoted(photo) + " >" + Quoted(out) + " 2>" +
                                 Quoted(err) + "; echo $?";
@@ -52,18 +52,42 @@ TTracedRun RunTraced(const TempDir& scratch, const std::string& photo, const std
     return run;
 }
 
-// Which openat call of the tool makes the unnamed file (counting from 1), to make just that one
-// fail as on a file system without unnamed files.
-int UnnamedFileOpenat(const TempDir& scratch, const std::string& photo) {
+// Which call of each kind (counting from 1) makes the unnamed file and writes the copy's bytes, from
+// a run without faults, so that just those calls can be made to fail. The count is not simply 1: a
+// sanitizer build writes to pipes of its own as it goes.
+struct TCallNumbers {
+    int unnamedFileOpenat = 0;
+    int copyWrite = 0;
+};
+
+TCallNumbers FindCalls(const TempDir& scratch, const std::string& photo) {
     const TTracedRun run = RunTraced(scratch, photo, "");
     std::istringstream lines(run.log);
-    int count = 0;
+    TCallNumbers numbers;
+    int openats = 0, writes = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.find(" openat(") == std::string::npos) continue;
-        ++count;
-        if (line.find("O_TMPFILE") != std::string::npos) return count;
+        if (line.find(" openat(") != std::string::npos) {
+            ++openats;
+            if (numbers.unnamedFileOpenat == 0 && line.find("O_TMPFILE") != std::string::npos)
+                numbers.unnamedFileOpenat = openats;
+        } else if (line.find(" write(") != std::string::npos) {
+            ++writes;
+            if (numbers.copyWrite == 0 && line.find(R"("\377\330)") != std::string::npos) numbers.copyWrite = writes;
+        }
     }
-    return 0;
+    return numbers;
+}
+
+// True when some line of the strace log holds every one of the parts and shows the call failed by
+// injection.
+bool InjectedCall(const std::string& log, const std::vector<std::string>& parts) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        bool all = line.find("(INJECTED)") != std::string::npos;
+        for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
 }
 
 bool StraceWorks() { return RunShell("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
@@ -73,24 +97,24 @@ TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
     enum class TAfter { FailsWrite, FailsCreate, Killed, Stopped };
     struct Case {
         const char* name;
-        std::string injection;  // -e inject=... options
-        std::string injected;   // what the strace log shows of the failed call, when it is an error
+        std::string injection;  // -e inject=... options; "{write}" stands for the copy's write call
+        std::vector<std::string> injected;  // what the strace log shows of the failed call, when it is an error
         TAfter after;
         int status;
         bool unnamedOnly;  // the call exists only when the file starts without a name
     };
     const Case cases[] = {
-        {"disk full while writing", "-e inject=write:error=ENOSPC:when=1", R"(write\(\d+, "\\377\\330)",
+        {"disk full while writing", "-e inject=write:error=ENOSPC:when={write}", {"write(", R"("\377\330)"},
          TAfter::FailsWrite, 1, false},
-        {"I/O error while writing", "-e inject=write:error=EIO:when=1", R"(write\(\d+, "\\377\\330)",
+        {"I/O error while writing", "-e inject=write:error=EIO:when={write}", {"write(", R"("\377\330)"},
          TAfter::FailsWrite, 1, false},
-        {"I/O error while flushing", "-e inject=fsync:error=EIO", R"(fsync\()", TAfter::FailsWrite, 1, false},
-        {"no room for a name", "-e inject=linkat:error=ENOSPC", R"(linkat\()", TAfter::FailsCreate, 1, true},
-        {"rename fails", "-e inject=renameat:error=EIO", R"(renameat\()", TAfter::FailsCreate, 1, false},
-        {"killed while writing", "-e inject=write:signal=KILL:when=1", "", TAfter::Killed, 128 + 9, false},
-        {"killed while flushing", "-e inject=fsync:signal=KILL", "", TAfter::Killed, 128 + 9, false},
-        {"SIGTERM while flushing", "-e inject=fsync:signal=TERM", "", TAfter::Stopped, 128 + 15, false},
-        {"Ctrl-C while writing", "-e inject=write:signal=INT:when=1", "", TAfter::Stopped, 128 + 2, false},
+        {"I/O error while flushing", "-e inject=fsync:error=EIO", {"fsync("}, TAfter::FailsWrite, 1, false},
+        {"no room for a name", "-e inject=linkat:error=ENOSPC", {"linkat("}, TAfter::FailsCreate, 1, true},
+        {"rename fails", "-e inject=renameat:error=EIO", {"renameat("}, TAfter::FailsCreate, 1, false},
+        {"killed while writing", "-e inject=write:signal=KILL:when={write}", {}, TAfter::Killed, 128 + 9, false},
+        {"killed while flushing", "-e inject=fsync:signal=KILL", {}, TAfter::Killed, 128 + 9, false},
+        {"SIGTERM while flushing", "-e inject=fsync:signal=TERM", {}, TAfter::Stopped, 128 + 15, false},
+        {"Ctrl-C while writing", "-e inject=write:signal=INT:when={write}", {}, TAfter::Stopped, 128 + 2, false},
     };
     const std::vector<uint8_t> oldCopy = {'o', 'l', 'd', ' ', 'c', 'o', 'p', 'y'};
     for (const bool unnamed : {true, false}) {
@@ -101,24 +125,24 @@ TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
             const std::string photo = dir.File("beach.jpg");
             const std::string copy = dir.File("beach_kzm.jpg");
             WriteTestJpeg(photo, 1200, 800);
+            const TCallNumbers calls = FindCalls(scratch, photo);
+            ASSERT_GT(calls.unnamedFileOpenat, 0) << "the tool made no unnamed file";
+            ASSERT_GT(calls.copyWrite, 0) << "the tool wrote no copy";
             std::string injections = c.injection;
-            if (!unnamed) {
-                const int openat = UnnamedFileOpenat(scratch, photo);
-                ASSERT_GT(openat, 0) << "the tool made no unnamed file";
-                injections += " -e inject=openat:error=EOPNOTSUPP:when=" + std::to_string(openat);
-            }
+            if (const size_t at = injections.find("{write}"); at != std::string::npos)
+                injections.replace(at, 7, std::to_string(calls.copyWrite));
+            if (!unnamed)
+                injections += " -e inject=openat:error=EOPNOTSUPP:when=" + std::to_string(calls.unnamedFileOpenat);
             WriteFileBytes(copy, oldCopy);
             const TOriginalWatch original(photo);
 
             const TTracedRun run = RunTraced(scratch, photo, injections);
             EXPECT_EQ(run.status, c.status) << run.printed << run.errors;
             if (!c.injected.empty()) {
-                EXPECT_TRUE(std::regex_search(run.log, std::regex(c.injected + R"(.*\(INJECTED\))")))
-                    << "the fault did not hit the call meant:\n"
-                    << run.log;
+                EXPECT_TRUE(InjectedCall(run.log, c.injected)) << "the fault did not hit the call meant:\n" << run.log;
             }
             if (!unnamed) {
-                EXPECT_TRUE(std::regex_search(run.log, std::regex(R"(O_TMPFILE.*\(INJECTED\))"))) << run.log;
+                EXPECT_TRUE(InjectedCall(run.log, {"O_TMPFILE"})) << run.log;
             }
             switch (c.after) {
                 case TAfter::FailsWrite:
@@ -138,7 +162,10 @@ TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
             std::vector<std::string> names = FilesIn(dir.Path());
             if (c.after == TAfter::Killed && !unnamed && names.size() == 3) {
                 // The one leftover a kill may cause, where a new file needs a name from its start.
-                EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\.beach_kzm\.jpg\.kzmresize-unfinished-[a-z0-9]{8})")))
+                const std::string prefix = ".beach_kzm.jpg.kzmresize-unfinished-";
+                EXPECT_TRUE(names[0].size() == prefix.size() + 8 && names[0].starts_with(prefix) &&
+                            names[0].find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789", prefix.size()) ==
+                                std::string::npos)
                     << names[0];
                 names.erase(names.begin());
             }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix and checks the desktop integration: the program, a valid
-# .desktop entry whose Exec and Icon resolve, the icon in the hicolor theme at 16 x 16 and
-# 128 x 128, and valid AppStream metainfo for the same id.
+# Installs the build into a fresh prefix and checks the desktop integration: the programs and their
+# manual pages, a valid .desktop entry whose Exec and Icon resolve and which file managers offer
+# for JPEG files (Open With, the chosen files as arguments), the icon in the hicolor theme at
+# 16 x 16 and 128 x 128, and valid AppStream metainfo for the same id that declares the JPEG type.
 #   InstallTest.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -23,7 +24,17 @@ appstreamcli validate --no-net "$metainfo" > /dev/null || appstreamcli validate 
 value() { sed -n "s/^$1=//p" "$desktop"; }
 [[ "$(value Name)" == "Kelzamor Photograph Resizer" ]] || { echo "Name is '$(value Name)'"; exit 1; }
 [[ "$(value Categories)" == *Graphics\;* && "$(value Categories)" == *Photography\;* ]] || { echo "Categories"; exit 1; }
-[[ -x $prefix/bin/$(value Exec) ]] || { echo "Exec '$(value Exec)' is not an installed program"; exit 1; }
+# The files chosen in a file manager follow as local paths (%F), as many as were chosen.
+[[ "$(value Exec)" == "kzmresize %F" ]] || { echo "Exec is '$(value Exec)'"; exit 1; }
+[[ -x $prefix/bin/$(value Exec | cut -d' ' -f1) ]] || { echo "Exec '$(value Exec)' is not an installed program"; exit 1; }
+[[ "$(value MimeType)" == "image/jpeg;" ]] || { echo "MimeType is '$(value MimeType)'"; exit 1; }
+grep -q '<mediatype>image/jpeg</mediatype>' "$metainfo" || { echo "the metainfo does not provide image/jpeg"; exit 1; }
+for program in kzmresize kzmresize-batch; do
+  [[ -x $prefix/bin/$program ]] || { echo "bin/$program missing"; exit 1; }
+  page=$prefix/share/man/man1/$program.1.gz
+  [[ -f $page ]] || { echo "$page missing"; exit 1; }
+  zcat "$page" | grep -q "^\.TH " || { echo "$page is not a manual page"; exit 1; }
+done
 [[ "$(value Icon)" == "$id" ]] || { echo "Icon is '$(value Icon)'"; exit 1; }
 
 # A PNG's width and height stand as 32-bit big-endian numbers at bytes 16 and 20.

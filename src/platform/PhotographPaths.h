@@ -1,0 +1,21 @@
+#pragma once
+// The photographs that a list of named paths brings to the window: the names on its command line,
+// or the files and folders dropped on it.
+#include <string>
+#include <vector>
+
+namespace kzm {
+
+// True when the path names a regular file that is a JPEG photograph by its name (HasJpegExtension)
+// or by its first bytes (JPEG's start-of-image marker), as a desktop recognises one: a file
+// manager offers this program for "scan.jfif" or for a downloaded "photo" without an extension
+// too.
+bool IsJpegFile(const std::string& path);
+
+// In the order given: a JPEG file (IsJpegFile) itself, a folder its photographs
+// (ListPhotographFolder); other files and paths that name nothing bring nothing. Every path is
+// made absolute and put in normal form (AbsoluteNormalPath). Nothing is compared with anything:
+// a photograph named twice comes twice.
+std::vector<std::string> PhotographsFromPaths(const std::vector<std::string>& paths);
+
+}  // namespace kzm

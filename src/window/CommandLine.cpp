@@ -1,0 +1,63 @@
+#include "window/CommandLine.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "platform/ProgramVersion.h"
+
+namespace kzm {
+namespace {
+
+void PrintUsage() {
+    std::fputs(
+        "Usage: kzmresize [PHOTO|FOLDER]...\n"
+        "Opens the Kelzamor Photograph Resizer window. Its Resize writes a copy of each\n"
+        "listed JPEG photograph taller than 400 pixels, exactly 400 pixels high, beside it\n"
+        "as NAME_kzm.jpg (NAME: the file name up to its first '.').\n"
+        "\n"
+        "The window starts with the photographs named here listed, in the order given, with\n"
+        "their full paths: each PHOTO (a JPEG file), and each FOLDER's JPEG files (.jpg,\n"
+        ".jpe, .jpeg, any case; not those in its subfolders) in name order with numbers by\n"
+        "value (IMG_2 before IMG_10). Other files and names of nothing are passed over.\n"
+        "\n"
+        "  -h, --help     show this text and exit\n"
+        "      --version  show the version and exit\n"
+        "  --             the arguments after it are names, even those beginning with '-'\n"
+        "\n"
+        "Qt's own options, such as -platform NAME, are understood too.\n",
+        stdout);
+}
+
+}  // namespace
+
+std::optional<int> AnswerInformationOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") break;
+        if (argument == "--help" || argument == "-h") {
+            PrintUsage();
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("kzmresize %s\n", kProgramVersion);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> PhotographArguments(int argc, char** argv) {
+    std::vector<std::string> names;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        names.emplace_back(argument);
+    }
+    return names;
+}
+
+}  // namespace kzm

@@ -19,10 +19,17 @@ TPhotographReadAhead::TPhotographReadAhead(std::vector<std::string> paths, int t
     for (size_t line = 0; line < lines_.size(); ++line) lines_[line].awaitedCopy = awaited[line];
     const size_t count = std::min<size_t>(std::max(1u, readers), paths_.size());
     readers_.reserve(count);
-    for (size_t i = 0; i < count; ++i) readers_.emplace_back([this] { ReadLines(); });
+    try {
+        for (size_t i = 0; i < count; ++i) readers_.emplace_back([this] { ReadLines(); });
+    } catch (...) {
+        StopReaders();  // those already started; no destructor runs for a constructor that throws
+        throw;
+    }
 }
 
-TPhotographReadAhead::~TPhotographReadAhead() {
+TPhotographReadAhead::~TPhotographReadAhead() { StopReaders(); }
+
+void TPhotographReadAhead::StopReaders() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

@@ -75,6 +75,7 @@ private:
     };
 
     void ReadLines();
+    void StopReaders();
     // The first line a reader may start now, or nothing. Called with the lock held.
     std::optional<size_t> NextToRead() const;
 

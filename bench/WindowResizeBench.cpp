@@ -9,9 +9,12 @@
 // Every round runs the three contenders once each, starting with a different one each round, so
 // a busy machine slows them alike; one warm-up round runs first and is not counted. Prints, per
 // contender, the median, lowest and highest time, the median over rounds of its time divided by
-// the default window's in the same round, and for the window the peak resident size above the
-// size it had idle, before its first batch. The load average is printed at the start and the end.
+// the default window's in the same round and the processor time it used (all threads), and for
+// the window the processor time of its own thread and the peak resident size above the size it
+// had idle, before its first batch. The load average is printed at the start and the end.
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -87,8 +90,24 @@ protected:
     }
 };
 
+double Seconds(const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; }
+
+// Processor time of this process (every thread), and of the calling thread alone.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+double ThreadCpuSeconds() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
 struct WindowRun {
     double seconds = -1;
+    double cpuSeconds = 0;         // every thread
+    double windowCpuSeconds = 0;   // the window's own thread: saving the copies, the event loop
     long peakAboveIdleKb = 0;
 };
 
@@ -98,16 +117,19 @@ WindowRun ResizeInWindow(kzm::TForm1& form, unsigned threads, long idleKb) {
     ClosingBoxWatch watch;
     ResetPeakSize();
     const QPoint centre = form.Image3->mapTo(&form, form.Image3->rect().center());
+    const double cpuBefore = ProcessCpuSeconds(), windowCpuBefore = ThreadCpuSeconds();
     const auto start = Clock::now();
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, centre);  // returns once the box is closed
     WindowRun run;
     if (!watch.shown) return run;
     run.seconds = std::chrono::duration<double>(watch.shownAt - start).count();
+    run.cpuSeconds = ProcessCpuSeconds() - cpuBefore;
+    run.windowCpuSeconds = ThreadCpuSeconds() - windowCpuBefore;
     run.peakAboveIdleKb = StatusKb("VmHWM") - idleKb;
     return run;
 }
 
-double RunBatchTool(const std::string& tool, const std::vector<std::string>& photos) {
+double RunBatchTool(const std::string& tool, const std::vector<std::string>& photos, double& cpuSeconds) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(tool.c_str()));
     for (const auto& photo : photos) argv.push_back(const_cast<char*>(photo.c_str()));
@@ -120,8 +142,10 @@ double RunBatchTool(const std::string& tool, const std::vector<std::string>& pho
         _exit(127);
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) < 0) return -1;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) < 0) return -1;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -165,28 +189,33 @@ int main(int argc, char** argv) {
 
     struct Contender {
         std::string name;
-        std::function<double()> run;
-        std::vector<double> seconds, ratios;
+        std::function<double(double& cpu)> run;
+        std::vector<double> seconds, ratios, cpuSeconds;
     };
     std::vector<long> peaks;
+    std::vector<double> windowThreadCpu;
+    const auto window = [&](unsigned threads) {
+        return [&, threads](double& cpu) {
+            const WindowRun run = ResizeInWindow(form, threads, idleKb);
+            cpu = run.cpuSeconds;
+            if (run.seconds > 0 && threads == 0) {
+                peaks.push_back(run.peakAboveIdleKb);
+                windowThreadCpu.push_back(run.windowCpuSeconds);
+            }
+            return run.seconds;
+        };
+    };
     std::vector<Contender> contenders = {
-        {"window, default (" + std::to_string(processors) + " readers)",
-         [&] {
-             const WindowRun run = ResizeInWindow(form, 0, idleKb);
-             if (run.seconds > 0) peaks.push_back(run.peakAboveIdleKb);
-             return run.seconds;
-         },
-         {},
-         {}},
-        {"window, 1 reader", [&] { return ResizeInWindow(form, 1, idleKb).seconds; }, {}, {}},
-        {"kzmresize-batch (default -j)", [&] { return RunBatchTool(batchTool, photos); }, {}, {}},
+        {"window, default (" + std::to_string(processors) + " readers)", window(0), {}, {}, {}},
+        {"window, 1 reader", window(1), {}, {}, {}},
+        {"kzmresize-batch (default -j)", [&](double& cpu) { return RunBatchTool(batchTool, photos, cpu); }, {}, {}, {}},
     };
     const size_t n = contenders.size();
     for (int round = 0; round <= rounds; ++round) {
-        std::vector<double> times(n, -1);
+        std::vector<double> times(n, -1), cpu(n, 0);
         for (size_t k = 0; k < n; ++k) {
             const size_t index = (k + static_cast<size_t>(round)) % n;
-            times[index] = contenders[index].run();
+            times[index] = contenders[index].run(cpu[index]);
         }
         if (round == 0) continue;  // warm-up
         for (size_t i = 0; i < n; ++i) {
@@ -195,16 +224,21 @@ int main(int argc, char** argv) {
                 return 1;
             }
             contenders[i].seconds.push_back(times[i]);
+            contenders[i].cpuSeconds.push_back(cpu[i]);
             contenders[i].ratios.push_back(times[i] / times[0]);
         }
     }
 
-    std::printf("\n%-32s %9s %9s %9s %18s\n", "contender", "median s", "min s", "max s", "median ratio to");
-    std::printf("%-32s %9s %9s %9s %18s\n", "", "", "", "", "default window");
+    std::printf("\n%-32s %9s %9s %9s %16s %12s\n", "contender", "median s", "min s", "max s", "median ratio to",
+                "median cpu s");
+    std::printf("%-32s %9s %9s %9s %16s\n", "", "", "", "", "default window");
     for (const auto& c : contenders) {
         const auto [lo, hi] = std::minmax_element(c.seconds.begin(), c.seconds.end());
-        std::printf("%-32s %9.3f %9.3f %9.3f %18.3f\n", c.name.c_str(), Median(c.seconds), *lo, *hi, Median(c.ratios));
+        std::printf("%-32s %9.3f %9.3f %9.3f %16.3f %12.3f\n", c.name.c_str(), Median(c.seconds), *lo, *hi,
+                    Median(c.ratios), Median(c.cpuSeconds));
     }
+    std::printf("of which the window's own thread in a default batch (saving, event loop): %.3f s\n",
+                Median(windowThreadCpu));
     std::vector<double> speedups, againstTool;
     for (int r = 0; r < rounds; ++r) {
         speedups.push_back(contenders[1].seconds[r] / contenders[0].seconds[r]);

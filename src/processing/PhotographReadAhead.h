@@ -42,7 +42,7 @@ public:
     // How far the readers may run ahead of the line the caller waits for: this many lines per
     // reader. Each line read holds its reduced picture (400 rows: under a megabyte for a 3:2
     // photograph) until it is taken.
-    static constexpr size_t kLinesAheadPerReader = 2;
+    static constexpr size_t kLinesAheadPerReader = 4;
 
     // The next line's photograph, read and reduced, once it is ready; nothing while it is still
     // being read. Lines come in list order, each once. Raises what reading it raised. Runs on the

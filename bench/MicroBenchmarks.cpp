@@ -34,6 +34,7 @@
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFileStream.h"
 #include "platform/Streams.h"
+#include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
 #include "processing/JpegLibrary.h"
 #include "processing/Orientation.h"
@@ -43,8 +44,6 @@
 namespace {
 
 using kzm::bench::BenchPhoto;
-
-constexpr int kTargetHeight = 400;
 
 kzm::TBitmap Decode(const BenchPhoto& photo) {
     kzm::TMemoryStream stream;
@@ -59,8 +58,8 @@ kzm::TBitmap Decode(const BenchPhoto& photo) {
 
 kzm::TBitmap Reduce(kzm::TBitmap& source) {
     kzm::TBitmap reduced;
-    reduced.SetHeight(kTargetHeight);
-    reduced.SetWidth(kzm::ReducedWidth(kTargetHeight, source.Width(), source.Height()));
+    reduced.SetHeight(kzm::kTargetHeight);
+    reduced.SetWidth(kzm::ReducedWidth(kzm::kTargetHeight, source.Width(), source.Height()));
     kzm::ResampleBitmap(source, reduced);
     return reduced;
 }
@@ -110,8 +109,8 @@ private:
 class ResamplingSink : public kzm::TJPEGRowSink {
 public:
     void Start(int width, int height, kzm::TPixelFormat, std::vector<kzm::TPaletteEntry>) override {
-        reduced_.SetHeight(kTargetHeight);
-        reduced_.SetWidth(kzm::ReducedWidth(kTargetHeight, width, height));
+        reduced_.SetHeight(kzm::kTargetHeight);
+        reduced_.SetWidth(kzm::ReducedWidth(kzm::kTargetHeight, width, height));
         resampler_.emplace(width, height, 1, reduced_);
     }
     uint8_t* RowTarget(int) override { return resampler_->NextRow(); }
@@ -132,50 +131,10 @@ template <class Sink>
 void BM_DecodeInto(benchmark::State& state, const BenchPhoto* photo) {
     kzm::TMemoryStream stream;
     stream.WriteBuffer(photo->bytes.data(), photo->bytes.size());
-    stream.SetPosition(0);
-    kzm::TJPEGImage jpeg;
-    jpeg.ReadFromStream(stream);
     for (auto _ : state) {
         Sink sink;
-        jpeg.DecodeRows(sink);
-    }
-}
-
-// The codec's colour decoding with a chosen memory-source block size (0: the whole buffer).
-kzm::TBitmap DecodeWithBlocks(const BenchPhoto& photo, size_t blockSize) {
-    kzm::JpegDecompressor decompressor;
-    kzm::JpegMemorySource source;
-    jpeg_decompress_struct* cinfo = &decompressor.cinfo;
-    bool ok = kzm::RunGuarded(decompressor.error, [&] {
-        decompressor.Create();
-        kzm::AttachMemorySource(cinfo, source, photo.bytes.data(), photo.bytes.size(), blockSize);
-        jpeg_read_header(cinfo, TRUE);
-        cinfo->do_block_smoothing = TRUE;
-        cinfo->out_color_space = JCS_EXT_BGR;
-        jpeg_start_decompress(cinfo);
-    });
-    if (!ok) throw kzm::EJPEG(decompressor.error.pub.msg_code);
-    kzm::TBitmap picture;
-    picture.SetSize(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height));
-    uint8_t* const firstRow = picture.ScanLine(0);
-    const ptrdiff_t step = picture.RowStep();
-    ok = kzm::RunGuarded(decompressor.error, [&] {
-        uint8_t* row = firstRow;
-        while (cinfo->output_scanline < cinfo->output_height) {
-            JSAMPROW target = row;
-            row += step * static_cast<ptrdiff_t>(jpeg_read_scanlines(cinfo, &target, 1));
-        }
-        jpeg_finish_decompress(cinfo);
-    });
-    if (!ok) throw kzm::EJPEG(decompressor.error.pub.msg_code);
-    return picture;
-}
-
-void BM_DecodeBlocks(benchmark::State& state, const BenchPhoto* photo) {
-    const auto blockSize = static_cast<size_t>(state.range(0));
-    for (auto _ : state) {
-        kzm::TBitmap picture = DecodeWithBlocks(*photo, blockSize);
-        benchmark::DoNotOptimize(picture.ScanLine(0));
+        stream.SetPosition(0);
+        kzm::DecodeJpeg(stream, stream.Size(), kzm::DefaultJPEGSettings, sink);
     }
 }
 
@@ -221,8 +180,8 @@ void BM_StreamResample(benchmark::State& state, const BenchPhoto* photo, bool fr
     const kzm::TBitmap decoded = Decode(*photo);
     const auto sized = [&] {
         kzm::TBitmap reduced;
-        reduced.SetHeight(kTargetHeight);
-        reduced.SetWidth(kzm::ReducedWidth(kTargetHeight, decoded.Width(), decoded.Height()));
+        reduced.SetHeight(kzm::kTargetHeight);
+        reduced.SetWidth(kzm::ReducedWidth(kzm::kTargetHeight, decoded.Width(), decoded.Height()));
         return reduced;
     };
     kzm::TBitmap reused = sized();
@@ -280,7 +239,7 @@ void BM_WholeJob(benchmark::State& state, const BenchPhoto* photo) {
         file.Commit();
     }
     for (auto _ : state) {
-        const kzm::TResizeResult result = kzm::ResizePhotograph(path, kTargetHeight);
+        const kzm::TResizeResult result = kzm::ResizePhotograph(path, kzm::kTargetHeight);
         if (result.outcome != kzm::TResizeOutcome::Written) state.SkipWithError("the job wrote nothing");
     }
 }
@@ -324,11 +283,6 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("DecodeRows/" + name).c_str(), BM_DecodeInto<DroppingSink>, p)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("DecodeResample/" + name).c_str(), BM_DecodeInto<ResamplingSink>, p)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DecodeBlocks/" + name).c_str(), BM_DecodeBlocks, p)
-            ->Arg(0)
-            ->Arg(4096)
-            ->Arg(65536)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Orient/" + name).c_str(), BM_Orient, p)->Arg(6)->Arg(3)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Resample/" + name).c_str(), BM_Resample, p)->Unit(benchmark::kMillisecond);

@@ -42,7 +42,7 @@ done
 # --- set-up -------------------------------------------------------------------------------------
 "$root/scripts/install-deps.sh"
 "$here/setup-peers.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
+(cd "$root" && cmake --preset release -B "$build" > /dev/null)
 cmake --build "$build" -j "$(nproc)" --target kzmresize-batch kzm-make-photo kzm-bench-run kzm-bench > /dev/null
 build=$(cd "$build" && pwd)
 kzm="$build/kzmresize-batch"

@@ -16,7 +16,7 @@ for photo in "${photos[@]}"; do
   [[ -f "$shared/$photo.jpg" ]] || { echo "missing $shared/$photo.jpg" >&2; exit 1; }
 done
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release > /dev/null
+(cd "$root" && cmake --preset release > /dev/null)
 cmake --build "$root/build" -j "$(nproc)" --target kzm-bench-window kzmresize-batch > /dev/null
 
 work=$(mktemp -d /tmp/kzm-window-bench-XXXXXX)

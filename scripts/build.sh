@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the release build into build/.
+# Configures and builds the release build (CMake preset "release") into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)"
+cmake --preset release
+cmake --build --preset release -j "$(nproc)"

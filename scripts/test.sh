@@ -4,8 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --preset release -j "$(nproc)"
 
 # The whole suite a second time under AddressSanitizer + UndefinedBehaviorSanitizer (CMake preset
 # "asan", build-asan/): any memory error, undefined behaviour or leak fails the run.

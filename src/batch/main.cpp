@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kTargetHeight = 400;
-
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "Usage: kzmresize-batch [-j N] PHOTO|FOLDER...\n"
@@ -45,7 +43,7 @@ void PrintUsage(std::FILE* out) {
                  "      --version    show the version\n"
                  "\n"
                  "When standard error is a terminal, a progress bar is shown there.\n",
-                 kTargetHeight, kTargetHeight);
+                 kzm::kTargetHeight, kzm::kTargetHeight);
 }
 
 // A job count: a whole number from 1 up.
@@ -60,13 +58,13 @@ std::optional<unsigned> ParseJobs(const std::string& text) {
 kzm::TJobReport ResizeOne(const std::string& path) {
     kzm::TJobReport report;
     try {
-        const kzm::TResizeResult result = kzm::ResizePhotograph(path, kTargetHeight);
+        const kzm::TResizeResult result = kzm::ResizePhotograph(path, kzm::kTargetHeight);
         switch (result.outcome) {
             case kzm::TResizeOutcome::Written:
                 report.line = path + ": written " + result.outputPath;
                 break;
             case kzm::TResizeOutcome::NotTaller:
-                report.line = path + ": passed over (not taller than " + std::to_string(kTargetHeight) + " pixels)";
+                report.line = path + ": passed over (not taller than " + std::to_string(kzm::kTargetHeight) + " pixels)";
                 break;
             case kzm::TResizeOutcome::Unreadable:
                 report.line = path + ": passed over (cannot be read)";

@@ -57,14 +57,9 @@ public:
     const uint8_t* ScanLine(int y) const;
     // Bytes from the start of one row to the start of the next row below it (negative).
     ptrdiff_t RowStep() const { return -static_cast<ptrdiff_t>(stride_); }
-    // Bytes a row occupies, padding included.
-    size_t Stride() const { return stride_; }
 
     // Becomes an exact copy of source: size, pixel format, palette and pixels.
     void Assign(const TBitmap& source) { *this = source; }
-
-    // True when the two pictures share one pixel store (for tests of the copy-on-write rule).
-    bool SharesPixelsWith(const TBitmap& other) const { return pixels_ && pixels_ == other.pixels_; }
 
 private:
     void Reallocate();

@@ -50,12 +50,6 @@ const TGraphicClass* TPicture::FindByClassName(const std::string& className) {
     return nullptr;
 }
 
-std::vector<std::string> TPicture::FileFormatDescriptions() {
-    std::vector<std::string> out;
-    for (const auto& r : Registry()) out.push_back(r.description + " (*." + r.extension + ")");
-    return out;
-}
-
 std::unique_ptr<TGraphic> TPicture::ReadPictureBlock(TStream& stream) {
     uint8_t length = 0;
     stream.ReadBuffer(&length, 1);

@@ -66,8 +66,6 @@ public:
     // Null when no class is registered for it. Extensions compare without regard to case.
     static const TGraphicClass* FindByExtension(const std::string& extension);
     static const TGraphicClass* FindByClassName(const std::string& className);
-    // "JPEG Image File (*.jpeg)" style entries, in registration order.
-    static std::vector<std::string> FileFormatDescriptions();
 
     // Reads a stored picture block: the picture's class name (one length byte, then the name),
     // then the class's own block. Null when the class is not registered.

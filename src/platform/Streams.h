@@ -48,7 +48,6 @@ public:
 
     // The file's permission bits (read, write and execute for owner, group and others).
     unsigned Permissions() const;
-    const std::string& FileName() const { return path_; }
 
 private:
     std::string path_;

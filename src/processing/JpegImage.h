@@ -1,7 +1,10 @@
 #pragma once
-// The JPEG picture object: holds the complete bytes of one JPEG file, decodes them into a TBitmap
-// at the first request for the picture, and encodes a TBitmap back into bytes when bytes are next
-// needed. All pixel work is done by libjpeg.
+// The JPEG picture object TJPEGImage and the codec's settings. An object holds the complete bytes
+// of one JPEG file (from a file, a stream, or a picture block of the window's resources), decodes
+// them into a TBitmap at the first request for the picture (with DecodeJpeg, the decoder every
+// path shares), and encodes a TBitmap back into JPEG bytes when bytes are next needed, to write
+// them to a stream or to a file (which takes its name only once it is whole). All pixel work is
+// done by libjpeg.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,29 +29,6 @@ struct TJPEGSettings {
 
 // Settings every new TJPEGImage starts from.
 extern TJPEGSettings DefaultJPEGSettings;
-
-// Receives a decoded picture one row at a time, top to bottom, as the decoder makes it.
-class TJPEGRowSink {
-public:
-    virtual ~TJPEGRowSink() = default;
-    // Once the header is read, before Start: the file's bytes from its start, at least through
-    // the header of its first scan (where the EXIF segment is).
-    virtual void Header(const uint8_t* /*bytes*/, size_t /*size*/) {}
-    // Before the first row: the picture's size and pixel format (24-bit blue, green, red, or 8-bit
-    // palette indices, whose palette comes along).
-    virtual void Start(int width, int height, TPixelFormat format, std::vector<TPaletteEntry> palette) = 0;
-    // Where row y is to be written: width * 3 bytes, or width bytes for 8 bits.
-    virtual uint8_t* RowTarget(int y) = 0;
-    // Row y has been written.
-    virtual void RowDone(int y) = 0;
-
-    // Asked before decoding starts: true when the sink reads only a few pixels of each picture
-    // (it names them in Sampled), so the decoder may convert just those.
-    virtual bool SamplesFewPixels() const { return false; }
-    // Asked after Start: the rows the sink reads (by number) and the columns it reads in them.
-    // Every other pixel may be left unwritten. False: every pixel is read.
-    virtual bool Sampled(const std::vector<bool>*& /*rows*/, const std::vector<int>*& /*columns*/) const { return false; }
-};
 
 // Compressed data, shared between holders by reference count (std::shared_ptr).
 struct TJPEGData {
@@ -87,12 +67,9 @@ public:
     void CopyToBitmap(TBitmap& target);
     // Drops the compressed data and keeps a copy of the source as the picture.
     void CopyFromBitmap(const TBitmap& source);
-    // Decodes on the first request, afterwards gives the same picture (owned by this object).
+    // Decodes on the first request, afterwards gives the same picture (owned by this object). A
+    // failed decoding leaves the picture as far as it got, and later requests give that.
     TBitmap& DecodedBitmap();
-    // Decodes the bytes held, with this object's settings, into the sink row by row: the rows of
-    // the picture DecodedBitmap makes, which is neither made nor kept. EJPEG when decoding fails
-    // (rows already handed over stay where they are). Nothing happens without bytes.
-    void DecodeRows(TJPEGRowSink& sink);
 
     int PixelWidth() const;
     int PixelHeight() const;
@@ -109,7 +86,6 @@ public:
 
     // The compressed record (shared); never null.
     const std::shared_ptr<TJPEGData>& Compressed() const { return compressed_; }
-    bool HasDecoded() const { return decoded_ != nullptr; }
 
 private:
     void TakeCompressed(TStream& stream, uint64_t count);
@@ -119,11 +95,6 @@ private:
     std::unique_ptr<TBitmap> decoded_;
     TJPEGSettings settings_;
 };
-
-// Decodes the JPEG file opened as `file` into the sink, with these settings, reading the file a block
-// at a time as the decoder needs it: the same rows a TJPEGImage gives for the file, without the
-// whole file in memory. Raises what TJPEGImage::ReadFromStream and decoding raise.
-void DecodeJpegFile(TFileStream& file, const TJPEGSettings& settings, TJPEGRowSink& sink);
 
 // Start-up of the codec: chooses the decoded colour depth from the screen's bits per pixel times
 // colour planes (0 when there is no screen), then registers TJPEGImage with the picture registry

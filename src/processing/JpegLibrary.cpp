@@ -1,5 +1,6 @@
 #include "processing/JpegLibrary.h"
 
+#include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
 namespace kzm {
@@ -37,30 +38,6 @@ static void InitSource(j_decompress_ptr) {}
 
 static const JOCTET kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
 
-// Both sources when the library asks for more than there is: with no data at all, the library's
-// empty-input error; otherwise an end-of-image marker after a (dropped) warning, so that data cut
-// short ends as if it were complete.
-static boolean AfterTheData(j_decompress_ptr cinfo, bool noData) {
-    if (noData) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    cinfo->src->next_input_byte = kFakeEndOfImage;
-    cinfo->src->bytes_in_buffer = 2;
-    return TRUE;
-}
-
-static boolean FillInputBuffer(j_decompress_ptr cinfo) {
-    auto* source = reinterpret_cast<JpegMemorySource*>(cinfo->src);
-    if (source->offset < source->size) {
-        size_t n = source->size - source->offset;
-        if (source->blockSize != 0 && n > source->blockSize) n = source->blockSize;
-        source->pub.next_input_byte = source->data + source->offset;
-        source->pub.bytes_in_buffer = n;
-        source->offset += n;
-        return TRUE;
-    }
-    return AfterTheData(cinfo, source->size == 0);
-}
-
 static boolean FillFromStream(j_decompress_ptr cinfo) {
     auto* source = reinterpret_cast<JpegStreamSource*>(cinfo->src);
     if (source->handedOver < source->size) {
@@ -83,10 +60,16 @@ static boolean FillFromStream(j_decompress_ptr cinfo) {
         source->pub.bytes_in_buffer = got;
         return TRUE;
     }
-    return AfterTheData(cinfo, source->size == 0);
+    // Asked for more than there is: with no data at all, the library's empty-input error; otherwise
+    // an end-of-image marker after a (dropped) warning, so that data cut short ends as if complete.
+    if (source->size == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->pub.next_input_byte = kFakeEndOfImage;
+    source->pub.bytes_in_buffer = 2;
+    return TRUE;
 }
 
-// Skipping goes through the blocks (both sources): a stream kept for its leading bytes must see them all.
+// Skipping goes through the blocks: a stream kept for its leading bytes must see them all.
 static void SkipInputData(j_decompress_ptr cinfo, long count) {
     if (count <= 0) return;
     auto& pub = cinfo->src;
@@ -139,6 +122,11 @@ static void TermDestination(j_compress_ptr cinfo) {
 
 }  // namespace
 
+void ThrowLibraryError(const JpegErrorManager& manager) {
+    if (manager.bufferOutOfMemory) throw EStreamError::OutOfMemory();
+    throw EJPEG(manager.pub.msg_code);
+}
+
 jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager) {
     jpeg_error_mgr* pub = jpeg_std_error(&manager.pub);
     pub->error_exit = ErrorExit;
@@ -178,34 +166,16 @@ void JpegCompressor::Create() {
     cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
 }
 
-namespace {
-
-// A source manager with nothing handed over yet, filled by `fill`.
-void ResetSourceManager(jpeg_source_mgr& pub, boolean (*fill)(j_decompress_ptr)) {
-    pub.init_source = InitSource;
-    pub.fill_input_buffer = fill;
-    pub.skip_input_data = SkipInputData;
-    pub.resync_to_restart = jpeg_resync_to_restart;
-    pub.term_source = TermSource;
-    pub.next_input_byte = nullptr;
-    pub.bytes_in_buffer = 0;
-}
-
-}  // namespace
-
-void AttachMemorySource(j_decompress_ptr cinfo, JpegMemorySource& source, const uint8_t* data,
-                        size_t size, size_t blockSize) {
-    ResetSourceManager(source.pub, FillInputBuffer);
-    source.data = data;
-    source.size = size;
-    source.offset = 0;
-    source.blockSize = blockSize;
-    cinfo->src = &source.pub;
-}
-
 void AttachStreamSource(j_decompress_ptr cinfo, JpegStreamSource& source, TStream& stream, uint64_t size) {
     if (!source.block) source.block = std::make_unique_for_overwrite<JOCTET[]>(JpegStreamSource::kBlockSize);
-    ResetSourceManager(source.pub, FillFromStream);
+    source.pub.init_source = InitSource;
+    source.pub.fill_input_buffer = FillFromStream;
+    source.pub.skip_input_data = SkipInputData;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = TermSource;
+    source.pub.next_input_byte = nullptr;
+    source.pub.bytes_in_buffer = 0;
+    source.leading.clear();
     source.stream = &stream;
     source.size = size;
     source.handedOver = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Glue between the codec and libjpeg's C interface: an error manager that never lets a C++
-// exception or a process exit happen inside the library, and source and destination managers over
-// in-memory bytes.
+// exception or a process exit happen inside the library, the limits every decoding keeps, the
+// source manager that hands the library compressed bytes from a stream (a file or the bytes held
+// in memory), and the destination manager that collects the encoded bytes in memory.
 //
 // libjpeg reports a fatal error by calling error_exit, which must not return. Throwing a C++
 // exception from there would unwind through the library's C frames, which is undefined behaviour,
@@ -31,6 +32,10 @@ struct JpegErrorManager {
 
 // Fills in the manager and returns the pointer to hand to cinfo.err.
 jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager);
+
+// The failure the library reported, as the exception the codec raises: EJPEG with the library's
+// message code, or EStreamError when the encoded bytes' buffer could not grow.
+[[noreturn]] void ThrowLibraryError(const JpegErrorManager& manager);
 
 // Runs body; returns true when it ran to its end, false when the library raised a fatal error
 // (the message code is then in manager.pub.msg_code). C++ exceptions from body pass through.
@@ -93,27 +98,14 @@ struct JpegCompressor {
     void Create();
 };
 
-// Hands `size` bytes at `data` to the decompressor, from the first byte. When the library asks for
-// more after the data, it gets an end-of-image marker (after a dropped "premature end" warning), so
-// data cut short ends as if it were complete; when there is no data at all, the library's
-// empty-input error is raised. `blockSize` 0 gives the library the whole buffer at once.
-struct JpegMemorySource {
-    jpeg_source_mgr pub{};
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t offset = 0;
-    size_t blockSize = 0;
-};
-void AttachMemorySource(j_decompress_ptr cinfo, JpegMemorySource& source, const uint8_t* data,
-                        size_t size, size_t blockSize = 0);
-
 // Reads the compressed bytes from a stream as the library asks for them, a block of 64 KB at a
-// time: exactly `size` bytes (a file's size when it was opened), the bytes a whole-file read would
-// have given. After them the library gets an end-of-image marker, as from the memory source; with
-// no bytes at all, the empty-input error; when the stream ends or fails before `size` bytes, the
-// library's file-read error. While `keepLeading` is set, every block handed over is also appended
-// to `leading`: set it while the header is read, and `leading` holds the file's start through
-// its first scan header, where the EXIF segment is.
+// time (blocks this large keep libjpeg on its fast Huffman path): exactly `size` bytes from the
+// stream's position (a file's size when it was opened). When the library asks for more after them,
+// it gets an end-of-image marker (after a dropped "premature end" warning), so data cut short ends
+// as if it were complete; with no bytes at all, the library's empty-input error; when the stream
+// ends or fails before `size` bytes, the library's file-read error. While `keepLeading` is set,
+// every block handed over is also appended to `leading`: set it while the header is read, and
+// `leading` holds the file's start through its first scan header, where the EXIF segment is.
 struct JpegStreamSource {
     static constexpr size_t kBlockSize = size_t{64} << 10;
     jpeg_source_mgr pub{};

@@ -1,10 +1,23 @@
 #pragma once
 // The pixels of a YCbCr JPEG picture one at a time, from libjpeg's raw component rows (after the
-// inverse DCT, before upsampling and colour conversion), with the library's own arithmetic: its
-// "fancy" triangle-filter upsampling of the chroma and its fixed-point YCbCr to RGB conversion.
-// A reduction samples a few per cent of a photograph's pixels; converting only those, instead of
+// inverse DCT, before upsampling and colour conversion), with the library's own arithmetic. A
+// reduction samples a few per cent of a photograph's pixels; converting only those, instead of
 // having the library convert every one, saves a good part of the decoding time, with the same
 // bytes for every pixel that is converted.
+//
+// What is reproduced, as libjpeg-turbo 2.1.5 (Debian 12's libjpeg62-turbo) does it with its
+// default "fancy" upsampling (the upsampler jinit_upsampler sets up in jdsample.c):
+//   - chroma halved across (4:2:2): h2v1_fancy_upsample, the triangle filter 3/4 nearer + 1/4
+//     farther sample, rounding alternately down and up (+1, +2);
+//   - chroma halved both ways (4:2:0): h2v2_fancy_upsample, the same filter down the columns at 4
+//     times the scale, then across (+8, +7);
+//   - chroma rows of one or two samples, which that upsampler widens by repetition instead, are
+//     left to the library (RawYccRowsHandle);
+//   - colour: build_ycc_rgb_table and ycc_rgb_convert in jdcolor.c (16 fraction bits, each table
+//     entry rounded, the green sum shifted arithmetically); the SIMD versions give the same bytes.
+// A release that changes any of this shows in the tests that decode the same files both ways
+// (tests/fastpaths: every layout, odd sizes, one to five columns, restart markers) and in
+// bench/check-outputs.sh, whose expected digests come from the library's own conversion.
 #include <cstdint>
 #include <cstdio>
 #include <vector>

@@ -42,98 +42,37 @@ inline void BlendPixel(const uint8_t* ul, const uint8_t* ur, const uint8_t* ll, 
                        uint32_t fy, uint8_t* out) {
     const uint32_t wU = 65536 - fy;
     const uint32_t wL = fy + 1;
-    // MulDiv(fx, w, 65536) rounded: fx < 2^16 and w <= 2^16, so the product and the rounding half
-    // fit in 32 bits and the 64-bit MulDiv is not needed.
-    const uint32_t wUR = (fx * wU + 32768u) >> 16;
+    const uint32_t wUR = MulDiv65536(fx, wU);
     const uint32_t wUL = wU - wUR;
-    const uint32_t wLR = (fx * wL + 32768u) >> 16;
+    const uint32_t wLR = MulDiv65536(fx, wL);
     const uint32_t wLL = wL - wLR;
     for (int b = 0; b < 3; ++b)
         out[b] = static_cast<uint8_t>((ul[b] * wUL + ur[b] * wUR + ll[b] * wLL + lr[b] * wLR) >> 16);
 }
 
-// The upright picture as seen through the stored one: pixel (x, y) of the upright picture lies at
-// origin + x * columnStep + y * rowStep. For a picture stored upright the column step is 3 and the
-// row step the picture's own; for a picture stored turned, a column step moves between stored rows.
-struct UprightView {
-    const uint8_t* origin;
-    ptrdiff_t columnStep;
-    ptrdiff_t rowStep;
-    int width;
-    int height;
-};
-
-UprightView ViewUpright(const TBitmap& stored, int orientation) {
-    const TOrientationMap m = OrientationMap(orientation, stored.Width(), stored.Height());
-    const ptrdiff_t row = stored.RowStep();
-    const bool swaps = SwapsAxes(orientation);
-    return {stored.ScanLine(0) + m.y0 * row + 3 * static_cast<ptrdiff_t>(m.x0), m.ydx * row + 3 * m.xdx,
-            m.ydy * row + 3 * m.xdy, swaps ? stored.Height() : stored.Width(), swaps ? stored.Width() : stored.Height()};
-}
-
-// Where one destination column samples: the byte offsets of its left and right source pixels
-// within a source row, and the fraction fx of the way from the one to the other.
-struct ColumnSample {
-    ptrdiff_t left;
-    ptrdiff_t right;
-    uint32_t fx;
-};
-
-void Resample(const UprightView& source, TBitmap& destination) {
-    const int wd = destination.Width(), hd = destination.Height();
-
-    // The horizontal positions are the same on every row: work them out once.
-    std::vector<ColumnSample> columns;
-    columns.reserve(static_cast<size_t>(wd));
-    for (const AxisSample& x : AxisSamples(source.width, wd))
-        columns.push_back({x.first * source.columnStep, x.second * source.columnStep, x.fraction});
-    const ColumnSample* const firstColumn = columns.data();
-
-    uint8_t* destinationRow = destination.ScanLine(0);
-    const ptrdiff_t destinationStep = destination.RowStep();
-    for (const AxisSample& y : AxisSamples(source.height, hd)) {
-        const uint8_t* const upper = source.origin + y.first * source.rowStep;
-        const uint8_t* const lower = source.origin + y.second * source.rowStep;
-        uint8_t* out = destinationRow;
-        for (int i = 0; i < wd; ++i, out += 3) {
-            const ColumnSample& c = firstColumn[i];
-            BlendPixel(upper + c.left, upper + c.right, lower + c.left, lower + c.right, c.fx, y.fraction, out);
-        }
-        destinationRow += destinationStep;
-    }
-}
-
 }  // namespace
 
-void ResampleBitmap(TBitmap& source, TBitmap& destination) { ResampleOrientedBitmap(source, 1, destination); }
-
-void ResampleOrientedBitmap(TBitmap& source, int orientation, TBitmap& destination) {
+void ResampleBitmap(TBitmap& source, TBitmap& destination) {
     source.SetPixelFormat(TPixelFormat::pf24bit);
     destination.SetPixelFormat(TPixelFormat::pf24bit);
-    if (orientation < 1 || orientation > 8) orientation = 1;
-
-    const TBitmap& stored = source;
-    const UprightView view = ViewUpright(stored, orientation);
-    const int wd = destination.Width(), hd = destination.Height();
-    if (view.width == wd && view.height == hd) {
-        destination.Assign(source);
-        OrientBitmap(destination, orientation);
-        return;
-    }
-    if (view.width <= 0 || view.height <= 0 || wd <= 0 || hd <= 0) return;
-    Resample(view, destination);
+    const TBitmap& rows = source;
+    TRowStreamResampler resampler(rows.Width(), rows.Height(), 1, destination);
+    for (int y = 0; y < rows.Height(); ++y) resampler.TakeRow(rows.ScanLine(y));
 }
 
 TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int orientation, TBitmap& destination)
     : storedHeight_(storedHeight) {
     if (orientation < 1 || orientation > 8) orientation = 1;
     destination.SetPixelFormat(TPixelFormat::pf24bit);
-    swapsAxes_ = SwapsAxes(orientation);
+    const bool swapsAxes = SwapsAxes(orientation);
     map_ = OrientationMap(orientation, storedWidth, storedHeight);
-    const int uprightWidth = swapsAxes_ ? storedHeight : storedWidth;
-    const int uprightHeight = swapsAxes_ ? storedWidth : storedHeight;
+    const int uprightWidth = swapsAxes ? storedHeight : storedWidth;
+    const int uprightHeight = swapsAxes ? storedWidth : storedHeight;
     const int wd = destination.Width(), hd = destination.Height();
-    copyOnly_ = uprightWidth == wd && uprightHeight == hd;
+    // The upright picture's own size is an exact copy, not a blend of neighbours.
+    const bool copy = uprightWidth == wd && uprightHeight == hd;
+    run_ = swapsAxes ? (copy ? &TRowStreamResampler::Run<true, true> : &TRowStreamResampler::Run<true, false>)
+                     : (copy ? &TRowStreamResampler::Run<false, true> : &TRowStreamResampler::Run<false, false>);
     destinationOrigin_ = destination.ScanLine(0);
     destinationRowStep_ = destination.RowStep();
     if (storedWidth > 0)
@@ -143,7 +82,7 @@ TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int 
     // Upright x walks along stored rows unless the axes are swapped, when it walks down them;
     // upright y the other way round.
     const auto samples = [&](int length, int count) {
-        if (!copyOnly_) return AxisSamples(length, count);
+        if (!copy) return AxisSamples(length, count);
         std::vector<AxisSample> same(static_cast<size_t>(count));
         for (int k = 0; k < count; ++k) same[static_cast<size_t>(k)] = {k, k, 0};
         return same;
@@ -158,7 +97,7 @@ TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int 
         return Sample{map_.y0 + static_cast<ptrdiff_t>(s.first) * step, map_.y0 + static_cast<ptrdiff_t>(s.second) * step,
                       s.fraction};
     };
-    if (swapsAxes_) {
+    if (swapsAxes) {
         for (const AxisSample& y : ys) across_.push_back(storedColumnBytes(y, map_.xdy));
         for (const AxisSample& x : xs) down_.push_back(storedRows(x, map_.ydx));
     } else {
@@ -179,35 +118,30 @@ TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int 
 void TRowStreamResampler::TakeRow(const uint8_t* row) {
     if (nextRow_ >= storedHeight_) return;
     rows_[nextRow_ & 1] = row;
-    while (nextTask_ < tasks_.size() && tasks_[nextTask_].readyRow <= nextRow_) Run(tasks_[nextTask_++]);
+    while (nextTask_ < tasks_.size() && tasks_[nextTask_].readyRow <= nextRow_) (this->*run_)(tasks_[nextTask_++]);
     ++nextRow_;
 }
 
+template <bool kSwapped, bool kCopy>
 void TRowStreamResampler::Run(const Task& task) {
-    // The two stored rows are the one just written and the one before it (or the same row twice).
+    // The two stored rows are the one just taken and the one before it (or the same row twice).
     const Sample& d = down_[static_cast<size_t>(task.index)];
     const uint8_t* const a = rows_[d.first & 1];
     const uint8_t* const b = rows_[d.second & 1];
     const ptrdiff_t count = static_cast<ptrdiff_t>(across_.size());
-    if (!swapsAxes_) {
-        // A destination row: a is its upper stored row, b its lower one.
-        uint8_t* out = destinationOrigin_ + task.index * destinationRowStep_;
-        for (ptrdiff_t i = 0; i < count; ++i, out += 3) {
-            const Sample& c = across_[static_cast<size_t>(i)];
-            if (copyOnly_)
-                std::memcpy(out, a + c.first, 3);
-            else
-                BlendPixel(a + c.first, a + c.second, b + c.first, b + c.second, c.fraction, d.fraction, out);
-        }
-    } else {
-        // A destination column: a is the stored row of its left neighbours, b of its right ones.
-        uint8_t* out = destinationOrigin_ + 3 * static_cast<ptrdiff_t>(task.index);
-        for (ptrdiff_t j = 0; j < count; ++j, out += destinationRowStep_) {
-            const Sample& r = across_[static_cast<size_t>(j)];
-            if (copyOnly_)
-                std::memcpy(out, a + r.first, 3);
-            else
-                BlendPixel(a + r.first, b + r.first, a + r.second, b + r.second, d.fraction, r.fraction, out);
+    // A destination row runs along the destination's row; a column steps down it.
+    uint8_t* out = destinationOrigin_ + (kSwapped ? 3 * static_cast<ptrdiff_t>(task.index) : task.index * destinationRowStep_);
+    const ptrdiff_t outStep = kSwapped ? destinationRowStep_ : 3;
+    for (ptrdiff_t i = 0; i < count; ++i, out += outStep) {
+        const Sample& c = across_[static_cast<size_t>(i)];
+        if constexpr (kCopy) {
+            std::memcpy(out, a + c.first, 3);
+        } else if constexpr (!kSwapped) {
+            // a is the upper stored row, b the lower one.
+            BlendPixel(a + c.first, a + c.second, b + c.first, b + c.second, c.fraction, d.fraction, out);
+        } else {
+            // a is the stored row of the left neighbours, b of the right ones.
+            BlendPixel(a + c.first, b + c.first, a + c.second, b + c.second, d.fraction, c.fraction, out);
         }
     }
 }

@@ -1,4 +1,9 @@
 #pragma once
+// The bilinear resampler: a picture reduced (or enlarged) in 16.16 fixed-point arithmetic, each
+// destination pixel made of the four stored pixels around its sample position. One resampler
+// serves every caller: it takes the stored picture a row at a time, so the resize job feeds it the
+// rows as the decoder makes them (never holding the full-size photograph) and ResampleBitmap feeds
+// it a whole picture's rows.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,21 +15,17 @@ namespace kzm {
 
 // Fills destination (whose width and height the caller has set, each at least 1) from source by
 // bilinear interpolation in 16.16 fixed point: every destination pixel is made of the four source
-// pixels around its sample position. Afterwards both pictures are 24-bit; the source shows the
-// same picture as before.
+// pixels around its sample position; a destination of the source's own size becomes its exact
+// copy. Afterwards both pictures are 24-bit; the source shows the same picture as before.
 void ResampleBitmap(TBitmap& source, TBitmap& destination);
 
-// The same as turning the source upright with OrientBitmap(orientation) and then calling
-// ResampleBitmap, byte for byte, without making the upright full-size picture: the resampler reads
-// the stored picture through the orientation's pixel map. The destination has the upright
-// picture's proportions. The source is left as stored (in the 24-bit format).
-void ResampleOrientedBitmap(TBitmap& source, int orientation, TBitmap& destination);
-
-// ResampleOrientedBitmap for a picture that arrives one stored row at a time, top to bottom, as a
-// decoder makes it: the full-size picture is never held. Only two stored rows are kept; each
-// destination row (or, for a picture stored sideways, each destination column) is made as soon as
-// the two stored rows it samples have arrived. When every stored row has been written, the
-// destination holds exactly the bytes ResampleOrientedBitmap gives.
+// The resampler, for a picture that arrives one stored row at a time, top to bottom, as a decoder
+// makes it, and that may be stored turned (EXIF orientation): the destination is the upright
+// picture resampled, read through the orientation's pixel map, so the upright full-size picture is
+// never made. Only two stored rows are kept; each destination row (or, for a picture stored
+// sideways, each destination column) is made as soon as the two stored rows it samples have
+// arrived. When every stored row has been taken, the destination holds exactly the bytes of turning
+// the picture upright (OrientBitmap) and then calling ResampleBitmap.
 class TRowStreamResampler {
 public:
     // The destination is made 24-bit at its present size (each side at least 1).
@@ -51,11 +52,13 @@ private:
         int readyRow;  // the later of the two stored rows
         int index;     // destination row, or column when the axes are swapped
     };
+    // Makes one task's destination row (kSwapped: column), blending four stored pixels for each
+    // destination pixel, or (kCopy, for the upright picture's own size) copying one.
+    template <bool kSwapped, bool kCopy>
     void Run(const Task& task);
 
     int storedHeight_;
-    bool swapsAxes_;
-    bool copyOnly_;  // same size: pixels are moved, not blended
+    void (TRowStreamResampler::*run_)(const Task&) = nullptr;  // chosen once, for the whole picture
     TOrientationMap map_;
     int nextRow_ = 0;
     std::vector<uint8_t> ownRows_[2];

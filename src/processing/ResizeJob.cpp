@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/MulDiv.h"
+#include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
 #include "processing/Orientation.h"
 #include "processing/Resampler.h"
@@ -90,38 +91,22 @@ private:
 // read-only copy that blocks every later Resize of it.
 unsigned CopyPermissions(unsigned photographPermissions) { return (photographPermissions & 0666) | 0200; }
 
-// LoadJpegFile without turning the picture upright: the picture as stored in the file, and the
-// file's EXIF orientation. Never raises.
-bool LoadStoredJpegFile(TBitmap& picture, int& orientation, const std::string& directory, const std::string& fileName) {
+}  // namespace
+
+bool LoadJpegFile(TBitmap& picture, const std::string& directory, const std::string& fileName) {
     if (fileName.empty()) return false;
     try {
-        TJPEGImage jpeg;
-        jpeg.ReadFromFile(directory + fileName);
+        TFileStream file(directory + fileName, TFileMode::OpenReadShareDenyWrite);
         TBitmap decoded;
-        jpeg.CopyToBitmap(decoded);
-        const auto& bytes = *jpeg.Compressed()->Bytes;
-        orientation = ReadExifOrientation(bytes.Memory(), static_cast<size_t>(bytes.Size()));
+        TBitmapRowSink sink(decoded);
+        DecodeJpeg(file, file.Size(), DefaultJPEGSettings, sink);
+        // Stored sideways or mirrored by the camera: turned upright before anything measures it.
+        OrientBitmap(decoded, sink.Orientation());
         picture = std::move(decoded);
         return true;
     } catch (...) {
         return false;
     }
-}
-
-}  // namespace
-
-bool LoadJpegFile(TBitmap& picture, const std::string& directory, const std::string& fileName) {
-    int orientation = 1;
-    TBitmap stored;
-    if (!LoadStoredJpegFile(stored, orientation, directory, fileName)) return false;
-    try {
-        // Stored sideways or mirrored by the camera: turn it upright before anything measures it.
-        OrientBitmap(stored, orientation);
-    } catch (...) {
-        return false;
-    }
-    picture = std::move(stored);
-    return true;
 }
 
 bool SaveJpegFile(const TBitmap& picture, const std::string& directory, const std::string& fileName, int quality,
@@ -160,7 +145,7 @@ TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
     try {
         TFileStream file(photograph.directory + fileName, TFileMode::OpenReadShareDenyWrite);
         permissions = file.Permissions();
-        DecodeJpegFile(file, DefaultJPEGSettings, rows);
+        DecodeJpeg(file, file.Size(), DefaultJPEGSettings, rows);
     } catch (...) {
         return photograph;
     }

@@ -9,6 +9,9 @@ namespace kzm {
 // Every reduced copy is named after the photograph's file name up to its first '.', plus this.
 inline constexpr const char* kOutputSuffix = "_kzm.jpg";
 inline constexpr int kOutputQuality = 100;
+// The height of every reduced copy the window and the batch tool make: what the online service
+// shows.
+inline constexpr int kTargetHeight = 400;
 
 enum class TResizeOutcome {
     Written,         // the reduced copy was written

@@ -14,11 +14,6 @@
 #include "window/StatusBar.h"
 
 namespace kzm {
-namespace {
-
-constexpr int kTargetHeight = 400;
-
-}  // namespace
 
 void TForm1::Button2Click(QObject*) {
     if (Memo1->Lines().Count() < 1) {

@@ -19,8 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using Chains = std::vector<std::vector<size_t>>;
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
 std::string Batch(const std::string& arguments, int* status) {
     return test::RunShellOutput(std::string(KZM_BATCH_TOOL) + " " + arguments + " 2>&1", status);
 }
@@ -169,7 +167,7 @@ TEST(ParallelBatchTool, ManyJobsGiveExactlyTheOneJobResult) {
         for (const char* name : {"beach.jpg", "p0.jpg", "tall.jpg", "tall_kzm.jpg", "beach.jpeg", "party.old.jpg",
                                  "broken.jpg", "p1.jpg", "party.new.jpg", "short.jpg", "missing.jpg", "p2.jpg",
                                  "p3.jpg", "p4.jpg", "p5.jpg"})
-            arguments += " " + Quote(dir.File(name));
+            arguments += " " + test::Quoted(dir.File(name));
         int status = -1;
         const std::string out = test::RunShellOutput(std::string(KZM_BATCH_TOOL) + " " + arguments, &status);
         EXPECT_EQ(status, 0) << out;
@@ -192,14 +190,14 @@ TEST(ParallelBatchTool, ManyJobsGiveExactlyTheOneJobResult) {
     test::TempDir alone;
     test::WriteTestJpeg(alone.File("beach.jpeg"), 500, 450);
     int status = -1;
-    Batch("-j 1 " + Quote(alone.File("beach.jpeg")), &status);
+    Batch("-j 1 " + test::Quoted(alone.File("beach.jpeg")), &status);
     EXPECT_EQ(results["4"]["beach_kzm.jpg"], test::ReadFileBytes(alone.File("beach_kzm.jpg")));
 }
 
 TEST(ParallelBatchTool, JobCountOptions) {
     test::TempDir dir;
     test::WriteTestJpeg(dir.File("tall.jpg"), 300, 600);
-    const std::string photo = Quote(dir.File("tall.jpg"));
+    const std::string photo = test::Quoted(dir.File("tall.jpg"));
     const struct {
         std::string arguments;
         int status;
@@ -230,7 +228,7 @@ TEST(ProgressBar, DrawnOnlyOnATerminal) {
     std::string photos;
     for (int i = 0; i < 3; ++i) {
         test::WriteTestJpeg(dir.File("p" + std::to_string(i) + ".jpg"), 300, 600);
-        photos += " " + Quote(dir.File("p" + std::to_string(i) + ".jpg"));
+        photos += " " + test::Quoted(dir.File("p" + std::to_string(i) + ".jpg"));
     }
     int status = -1;
     const std::string piped = Batch("-j 2" + photos, &status);

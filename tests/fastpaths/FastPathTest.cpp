@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/Bitmap.h"
 #include "processing/Orientation.h"
+#include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
 #include "processing/JpegLibrary.h"
 #include "processing/Resampler.h"
@@ -14,20 +16,8 @@
 namespace kzm {
 namespace {
 
-// Pixel bytes of every row, padding left out.
-std::vector<uint8_t> Pixels(const TBitmap& picture) {
-    std::vector<uint8_t> bytes;
-    const size_t rowBytes = static_cast<size_t>(picture.Width()) * static_cast<size_t>(picture.BytesPerPixel());
-    for (int y = 0; y < picture.Height(); ++y) bytes.insert(bytes.end(), picture.ScanLine(y), picture.ScanLine(y) + rowBytes);
-    return bytes;
-}
-
-TBitmap Sized(int width, int height) {
-    TBitmap picture;
-    picture.SetHeight(height);
-    picture.SetWidth(width);
-    return picture;
-}
+using test::PixelBytes;
+using test::SizedPicture;
 
 // The pixel of the upright picture at (x, y), by the orientation's definition in words, so the
 // map itself is checked against something other than itself.
@@ -93,38 +83,23 @@ constexpr ResampleCase kResampleCases[] = {
 // Turning the picture upright, then resampling it: the plain path every faster one must equal.
 TBitmap TurnThenResample(TBitmap picture, int orientation, int destW, int destH) {
     OrientBitmap(picture, orientation);
-    TBitmap expected = Sized(destW, destH);
+    TBitmap expected = SizedPicture(destW, destH);
     ResampleBitmap(picture, expected);
     return expected;
 }
 
-// Reading the stored picture through the orientation must give exactly the bytes of turning it
-// first.
-TEST(OrientedResampler, EqualsTurningFirstThenResampling) {
-    for (const auto& c : kResampleCases) {
-        for (int orientation = 1; orientation <= 8; ++orientation) {
-            const TBitmap expected =
-                TurnThenResample(test::MakeTestPicture(c.storedW, c.storedH), orientation, c.destW, c.destH);
-            TBitmap stored = test::MakeTestPicture(c.storedW, c.storedH);
-            TBitmap actual = Sized(c.destW, c.destH);
-            ResampleOrientedBitmap(stored, orientation, actual);
-            EXPECT_EQ(Pixels(actual), Pixels(expected)) << c.storedW << "x" << c.storedH << " -> " << c.destW << "x"
-                                                        << c.destH << ", orientation " << orientation;
-            EXPECT_EQ(Pixels(stored), Pixels(test::MakeTestPicture(c.storedW, c.storedH))) << "source changed";
-        }
-    }
-}
-
 // Feeding the stored rows one at a time, as the decoder makes them, into a resampler that keeps
-// only two of them, with only the pixels it says it samples, must give the same bytes. Its two row buffers take turns, so a row it relied on
-// for longer than that would have been overwritten by the next-but-one row.
+// only two of them and reads the stored picture through its orientation, with only the pixels it
+// says it samples, must give the bytes of turning the picture upright first and resampling it. Its
+// two row buffers take turns, so a row it relied on for longer than that would have been
+// overwritten by the next-but-one row.
 TEST(RowStreamResampler, EqualsTurningFirstThenResampling) {
     for (const auto& c : kResampleCases) {
         const TBitmap stored = test::MakeTestPicture(c.storedW, c.storedH);
         for (int orientation = 0; orientation <= 9; ++orientation) {
             const int expectedOrientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
             const TBitmap expected = TurnThenResample(stored, expectedOrientation, c.destW, c.destH);
-            TBitmap actual = Sized(c.destW, c.destH);
+            TBitmap actual = SizedPicture(c.destW, c.destH);
             TRowStreamResampler resampler(c.storedW, c.storedH, orientation, actual);
             for (int y = 0; y < c.storedH; ++y) {
                 ASSERT_FALSE(resampler.Finished());
@@ -137,7 +112,7 @@ TEST(RowStreamResampler, EqualsTurningFirstThenResampling) {
                 resampler.RowDone();
             }
             EXPECT_TRUE(resampler.Finished());
-            EXPECT_EQ(Pixels(actual), Pixels(expected)) << c.storedW << "x" << c.storedH << " -> " << c.destW << "x"
+            EXPECT_EQ(PixelBytes(actual), PixelBytes(expected)) << c.storedW << "x" << c.storedH << " -> " << c.destW << "x"
                                                         << c.destH << ", orientation " << orientation;
         }
     }
@@ -205,7 +180,7 @@ TEST(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
         TBitmap whole;
         ASSERT_TRUE(LoadJpegFile(whole, dir.Path().string() + "/", name)) << c.name;
         ASSERT_GT(whole.Height(), 400) << c.name;
-        TBitmap reduced = Sized(ReducedWidth(400, whole.Width(), whole.Height()), 400);
+        TBitmap reduced = SizedPicture(ReducedWidth(400, whole.Width(), whole.Height()), 400);
         ResampleBitmap(whole, reduced);
         ASSERT_TRUE(SaveJpegFile(reduced, dir.Path().string() + "/", "expected.jpg", kOutputQuality)) << c.name;
 
@@ -264,28 +239,6 @@ TEST(StreamedJob, AFileThatEndsBeforeItsSizeIsAReadError) {
     }
 }
 
-TEST(OrientedResampler, GraySourceIsConvertedFirst) {
-    TBitmap gray;
-    gray.SetPixelFormat(TPixelFormat::pf8bit);
-    std::vector<TPaletteEntry> levels;
-    for (int i = 0; i < 236; ++i) levels.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
-    gray.SetPalette(levels);
-    gray.SetSize(50, 80);
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 50; ++x) gray.ScanLine(y)[x] = static_cast<uint8_t>((x * 7 + y * 3) % 236);
-    for (int orientation : {1, 6, 7}) {
-        TBitmap upright = gray;
-        OrientBitmap(upright, orientation);
-        TBitmap expected = Sized(orientation >= 5 ? 20 : 12, 19);
-        ResampleBitmap(upright, expected);
-        TBitmap stored = gray;
-        TBitmap actual = Sized(expected.Width(), 19);
-        ResampleOrientedBitmap(stored, orientation, actual);
-        EXPECT_EQ(Pixels(actual), Pixels(expected)) << "orientation " << orientation;
-        EXPECT_EQ(stored.PixelFormat(), TPixelFormat::pf24bit);
-    }
-}
-
 // Large pictures come from a different allocator (huge-page mappings): they start black, keep
 // the copy-on-write rule and survive resizing.
 TEST(LargePixelBuffer, StartsBlackAndCopiesOnWrite) {
@@ -293,13 +246,13 @@ TEST(LargePixelBuffer, StartsBlackAndCopiesOnWrite) {
     big.SetSize(1500, 700);  // 3 MB, over the 2 MB line
     for (int y : {0, 350, 699}) {
         const uint8_t* row = big.ScanLine(y);
-        for (size_t i = 0; i < big.Stride(); ++i) ASSERT_EQ(row[i], 0) << "row " << y;
+        for (ptrdiff_t i = 0; i < -big.RowStep(); ++i) ASSERT_EQ(row[i], 0) << "row " << y;
     }
     big.ScanLine(699)[4499] = 7;
     TBitmap copy = big;
-    EXPECT_TRUE(copy.SharesPixelsWith(big));
+    EXPECT_EQ(std::as_const(copy).ScanLine(0), std::as_const(big).ScanLine(0));  // shared
     copy.ScanLine(0)[0] = 1;
-    EXPECT_FALSE(copy.SharesPixelsWith(big));
+    EXPECT_NE(std::as_const(copy).ScanLine(0), std::as_const(big).ScanLine(0));
     EXPECT_EQ(big.ScanLine(0)[0], 0);
     EXPECT_EQ(copy.ScanLine(699)[4499], 7);
     big.SetSize(2100, 1000);

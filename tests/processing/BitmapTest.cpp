@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/Bitmap.h"
 #include "support/TestSupport.h"
 
@@ -18,8 +20,7 @@ TEST(Bitmap, RowsAreBottomUpWithPaddedNegativeStep) {
         picture.SetPixelFormat(c.format);
         picture.SetHeight(3);
         picture.SetWidth(c.width);
-        EXPECT_EQ(picture.Stride(), c.stride) << c.width;
-        EXPECT_EQ(picture.RowStep(), -static_cast<ptrdiff_t>(c.stride));
+        EXPECT_EQ(picture.RowStep(), -static_cast<ptrdiff_t>(c.stride)) << c.width;
         EXPECT_EQ(picture.ScanLine(1) - picture.ScanLine(0), picture.RowStep());
         EXPECT_EQ(picture.ScanLine(2) - picture.ScanLine(0), 2 * picture.RowStep());
     }
@@ -29,10 +30,11 @@ TEST(Bitmap, CopiesSharePixelsUntilOneIsWritten) {
     TBitmap original = test::MakeTestPicture(4, 3);
     TBitmap copy;
     copy.Assign(original);
-    EXPECT_TRUE(copy.SharesPixelsWith(original));
+    // Shared pixels: the same row addresses.
+    EXPECT_EQ(std::as_const(copy).ScanLine(0), std::as_const(original).ScanLine(0));
 
     copy.ScanLine(1)[0] ^= 0xFF;  // writing detaches the copy
-    EXPECT_FALSE(copy.SharesPixelsWith(original));
+    EXPECT_NE(std::as_const(copy).ScanLine(0), std::as_const(original).ScanLine(0));
     EXPECT_NE(copy.ScanLine(1)[0], std::as_const(original).ScanLine(1)[0]);
     EXPECT_EQ(test::MakeTestPicture(4, 3).ScanLine(1)[0], std::as_const(original).ScanLine(1)[0]);
 }

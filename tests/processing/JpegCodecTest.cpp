@@ -70,10 +70,11 @@ TEST_F(JpegCodec, DecodesToBlueGreenRedBytes) {
     EXPECT_GE(pixel[2], 250);
 }
 
-TEST_F(JpegCodec, ReadingParsesTheHeaderOnlyAndDecodesOnceOnRequest) {
+// That reading parses only the header shows in the broken-file table: files refused while read
+// and files that fail only when decoded.
+TEST_F(JpegCodec, ReadingGivesTheHeaderAndDecodesOnceOnRequest) {
     TJPEGImage jpeg;
     ReadInto(jpeg, EncodeJpeg(MakeTestPicture(21, 13)));
-    EXPECT_FALSE(jpeg.HasDecoded());
     EXPECT_EQ(jpeg.PixelWidth(), 21);
     EXPECT_EQ(jpeg.PixelHeight(), 13);
     EXPECT_FALSE(jpeg.Compressed()->IsGray);

@@ -30,9 +30,10 @@ TEST(MulDiv, RoundsToNearestWithHalvesUpOnExactProduct) {
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
 }
 
-TEST(MulDiv, FastFormAgreesForNonNegativeArguments) {
+// Over the resampler's whole domain: a fraction below 2^16, a row weight up to 2^16.
+TEST(MulDiv, FastFormAgreesOnTheResamplersArguments) {
     for (uint32_t fx : {0u, 1u, 21845u, 32768u, 43690u, 65535u})
-        for (uint32_t w : {0u, 1u, 21846u, 43691u, 65536u, 65537u})
+        for (uint32_t w : {0u, 1u, 21846u, 43691u, 65535u, 65536u})
             EXPECT_EQ(MulDiv65536(fx, w), static_cast<uint32_t>(MulDiv(int(fx), int(w), 65536))) << fx << " " << w;
 }
 

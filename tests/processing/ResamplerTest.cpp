@@ -21,12 +21,7 @@ TBitmap GrayRamp(int width, int height, F value) {
     return picture;
 }
 
-TBitmap Destination(int width, int height) {
-    TBitmap picture;
-    picture.SetHeight(height);
-    picture.SetWidth(width);
-    return picture;
-}
+TBitmap Destination(int width, int height) { return test::SizedPicture(width, height); }
 
 uint8_t Byte(const TBitmap& picture, int x, int y, int channel = 0) {
     return std::as_const(picture).ScanLine(y)[3 * x + channel];

@@ -47,13 +47,6 @@ TExpected CodecOutcome(const std::string& path, TBitmap& picture) {
     return picture.Height() > 400 ? TExpected::Resized : TExpected::NotTaller;
 }
 
-std::vector<std::string> FilesIn(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class BrokenFileTest : public ::testing::TestWithParam<TBrokenFixture> {};
 
 TEST_P(BrokenFileTest, HasItsExpectedOutcome) {
@@ -85,7 +78,7 @@ TEST_P(BrokenFileTest, HasItsExpectedOutcome) {
             break;
     }
     if (fixture.expected != TExpected::Resized) {
-        EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"photo.jpg"});
+        EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"photo.jpg"});
     }
     EXPECT_TRUE(original.Untouched());
 }

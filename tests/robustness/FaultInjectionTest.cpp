@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 std::string TextOf(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;

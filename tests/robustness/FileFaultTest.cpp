@@ -27,8 +27,6 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 // An output that cannot be created: "Cannot create file %s" before any work, and whatever held
 // the name is left exactly as it was.
 TEST(UncreatableOutput, DirectoryOfThatName) {

@@ -221,16 +221,16 @@ TEST(SameCopyName, TwoProcessesWritingItAtOnceLeaveAWholeCopy) {
     const std::string copy = dir.File("beach_kzm.jpg");
     WriteTestJpeg(jpg, 900, 600);
     WriteTestJpeg(jpeg, 600, 900);
-    const std::string tool = std::string("'") + KZM_BATCH_TOOL + "' -j 1 ";
-    ASSERT_EQ(RunShell(tool + "'" + jpg + "' >/dev/null"), 0);
+    const std::string tool = Quoted(KZM_BATCH_TOOL) + " -j 1 ";
+    ASSERT_EQ(RunShell(tool + Quoted(jpg) + " >/dev/null"), 0);
     const auto fromJpg = ReadFileBytes(copy);
-    ASSERT_EQ(RunShell(tool + "'" + jpeg + "' >/dev/null"), 0);
+    ASSERT_EQ(RunShell(tool + Quoted(jpeg) + " >/dev/null"), 0);
     const auto fromJpeg = ReadFileBytes(copy);
     ASSERT_NE(fromJpg, fromJpeg);
 
     for (int round = 0; round < 15; ++round) {
         SCOPED_TRACE(round);
-        const std::string both = "(" + tool + "'" + jpg + "' & " + tool + "'" + jpeg + "' & wait) 2>&1";
+        const std::string both = "(" + tool + Quoted(jpg) + " & " + tool + Quoted(jpeg) + " & wait) 2>&1";
         const std::string printed = RunShellOutput(both);
         EXPECT_EQ(printed.find("failed"), std::string::npos) << printed;
         EXPECT_NE(printed.find(jpg + ": written"), std::string::npos) << printed;

@@ -82,6 +82,20 @@ TBitmap MakeSolidPicture(int width, int height, uint8_t blue, uint8_t green, uin
     });
 }
 
+TBitmap SizedPicture(int width, int height) {
+    TBitmap picture;
+    picture.SetHeight(height);
+    picture.SetWidth(width);
+    return picture;
+}
+
+std::vector<uint8_t> PixelBytes(const TBitmap& picture) {
+    std::vector<uint8_t> bytes;
+    const size_t rowBytes = static_cast<size_t>(picture.Width()) * static_cast<size_t>(picture.BytesPerPixel());
+    for (int y = 0; y < picture.Height(); ++y) bytes.insert(bytes.end(), picture.ScanLine(y), picture.ScanLine(y) + rowBytes);
+    return bytes;
+}
+
 std::vector<uint8_t> EncodeJpeg(const TBitmap& picture, int quality) {
     TJPEGImage jpeg;
     jpeg.CopyFromBitmap(picture);
@@ -94,6 +108,8 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap& picture, int quality) {
 void WriteTestJpeg(const std::string& path, int width, int height, int quality) {
     WriteFileBytes(path, EncodeJpeg(MakeTestPicture(width, height), quality));
 }
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 int RunShell(const std::string& command) {
     const int status = std::system(command.c_str());

@@ -35,11 +35,18 @@ TBitmap MakeTestPicture(int width, int height);
 // A 24-bit picture of one colour.
 TBitmap MakeSolidPicture(int width, int height, uint8_t blue, uint8_t green, uint8_t red);
 
+// An empty picture of that size, sized height first as the job sizes its copies.
+TBitmap SizedPicture(int width, int height);
+// The pixel bytes of every row, top to bottom, padding left out.
+std::vector<uint8_t> PixelBytes(const TBitmap& picture);
+
 // Encodes a picture with the project's codec at the given quality.
 std::vector<uint8_t> EncodeJpeg(const TBitmap& picture, int quality = 90);
 // Writes a JPEG of a test picture of that size to path.
 void WriteTestJpeg(const std::string& path, int width, int height, int quality = 90);
 
+// The text in single quotes, for a shell command line (the tests' paths hold no quote).
+std::string Quoted(const std::string& text);
 // Runs a shell command; returns its exit status (-1 when it could not run).
 int RunShell(const std::string& command);
 // Runs a shell command and returns what it printed on standard output.

@@ -22,7 +22,9 @@ TEST(BatchTool, ReportsEveryPhotographAndFailsOnlyOnFailures) {
     test::WriteFileBytes(dir.File("broken.jpg"), {'x'});
     int status = -1;
     const std::string out =
-        Batch("'" + dir.File("tall.jpg") + "' '" + dir.File("short.jpg") + "' '" + dir.File("broken.jpg") + "'", &status);
+        Batch(test::Quoted(dir.File("tall.jpg")) + " " + test::Quoted(dir.File("short.jpg")) + " " +
+                  test::Quoted(dir.File("broken.jpg")),
+              &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find(dir.File("tall.jpg") + ": written " + dir.File("tall_kzm.jpg")), std::string::npos) << out;
     EXPECT_NE(out.find(dir.File("short.jpg") + ": passed over (not taller than 400 pixels)"), std::string::npos) << out;
@@ -33,7 +35,7 @@ TEST(BatchTool, ReportsEveryPhotographAndFailsOnlyOnFailures) {
     // A failure is reported with its message and the rest still runs.
     ::chmod(dir.File("tall_kzm.jpg").c_str(), 0444);
     test::WriteTestJpeg(dir.File("other.jpg"), 100, 500);
-    const std::string failed = Batch("'" + dir.File("tall.jpg") + "' '" + dir.File("other.jpg") + "'", &status);
+    const std::string failed = Batch(test::Quoted(dir.File("tall.jpg")) + " " + test::Quoted(dir.File("other.jpg")), &status);
     EXPECT_EQ(status, 1) << failed;
     EXPECT_NE(failed.find(": failed: Cannot create file " + dir.File("tall_kzm.jpg")), std::string::npos) << failed;
     EXPECT_TRUE(fs::exists(dir.File("other_kzm.jpg")));

@@ -82,6 +82,8 @@ void TPhotographReadAhead::ReadLines() {
         std::exception_ptr error;
         try {
             photograph = ReducePhotograph(path, targetHeight_);
+            // Encoding too is work the window's thread need not do.
+            EncodeAhead(photograph);
         } catch (...) {
             error = std::current_exception();
         }

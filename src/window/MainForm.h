@@ -19,24 +19,26 @@ class TForm1 : public TForm {
     Q_OBJECT
 
 public:
-    TPanel* Panel1 = nullptr;
-    TImage* Image1 = nullptr;
-    TStatusBar* StatusBar1 = nullptr;
-    TPanel* Panel2 = nullptr;
-    TLabel* Label1 = nullptr;
-    TMemo* Memo1 = nullptr;  // the photograph list
-    TLabel* Label2 = nullptr;
-    TLabel* Label3 = nullptr;
-    TLabel* Label4 = nullptr;
-    TLabel* Label5 = nullptr;
-    TPanel* Panel3 = nullptr;
-    TImage* Image2 = nullptr;  // the Find picture-button
-    TPanel* Panel4 = nullptr;
-    TImage* Image3 = nullptr;  // the Resize picture-button
+    // The controls, named and ordered as the window's layout has them.
+    TPanel* Panel1 = nullptr;          // the dark banner band at the top
+    TImage* Image1 = nullptr;          // the banner picture in it
+    TStatusBar* StatusBar1 = nullptr;  // the status line at the bottom
+    TPanel* Panel2 = nullptr;          // the white content panel
+    TLabel* Label1 = nullptr;          // "Photographs to be resized", the list's caption
+    TMemo* Memo1 = nullptr;            // the photograph list
+    TLabel* Label2 = nullptr;          // "Step 1. Click on 'Find' ..."
+    TLabel* Label3 = nullptr;          // "Step 2. Click on 'Resize'"
+    TLabel* Label4 = nullptr;          // "Step 3. Visit ..."
+    TLabel* Label5 = nullptr;          // where the copies go and how they are named
+    TPanel* Panel3 = nullptr;          // the grey band around the Find picture-button
+    TImage* Image2 = nullptr;          // the Find picture-button
+    TPanel* Panel4 = nullptr;          // the grey band around the Resize picture-button
+    TImage* Image3 = nullptr;          // the Resize picture-button
 
-    // Find: choose photographs in the open dialog and append their paths to the list.
+    // The click handlers keep the names of the buttons they once belonged to.
+    // Find (a click on Image2): choose photographs in the open dialog and append their paths to the list.
     void Button1Click(QObject* Sender);
-    // Resize: run the resize job on every listed photograph, showing progress in the status line.
+    // Resize (a click on Image3): run the resize job on every listed photograph, showing progress in the status line.
     void Button2Click(QObject* Sender);
 
     // Builds the window, hidden, with all its controls from the layout.

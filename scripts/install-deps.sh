@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth fonts-liberation
-  libx11-dev desktop-file-utils appstream
+  libx11-dev libxtst-dev desktop-file-utils appstream
   strace
   dpkg-dev file lintian
 )

@@ -1,7 +1,5 @@
 #include "batch/ParallelBatch.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -10,16 +8,6 @@
 #include <thread>
 
 namespace kzm {
-
-unsigned AvailableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) return static_cast<unsigned>(count);
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void RunBatch(const std::vector<std::vector<size_t>>& chains, size_t jobCount, unsigned threads,
               const TBatchCallbacks& callbacks) {

@@ -34,7 +34,4 @@ struct TBatchCallbacks {
 void RunBatch(const std::vector<std::vector<size_t>>& chains, size_t jobCount, unsigned threads,
               const TBatchCallbacks& callbacks);
 
-// The number of processors this process may run on (at least 1).
-unsigned AvailableProcessors();
-
 }  // namespace kzm

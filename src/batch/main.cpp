@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "batch/BatchPlan.h"
 #include "batch/ParallelBatch.h"
 #include "batch/ProgressBar.h"
 #include "platform/FileSystem.h"
 #include "platform/PhotographFolder.h"
+#include "platform/Processors.h"
 #include "platform/ProgramVersion.h"
+#include "processing/BatchPlan.h"
 #include "processing/JpegImage.h"
 #include "processing/ResizeJob.h"
 

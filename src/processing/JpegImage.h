@@ -87,9 +87,12 @@ public:
     // The compressed record (shared); never null.
     const std::shared_ptr<TJPEGData>& Compressed() const { return compressed_; }
 
+    // Encodes the picture into new bytes now, at this object's quality (WriteToStream does it when
+    // it finds no bytes). EJPEG, or EStreamError when the bytes cannot grow; no bytes are then held.
+    void Encode();
+
 private:
     void TakeCompressed(TStream& stream, uint64_t count);
-    void Encode();
 
     std::shared_ptr<TJPEGData> compressed_;
     std::unique_ptr<TBitmap> decoded_;

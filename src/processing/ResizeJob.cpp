@@ -200,12 +200,33 @@ TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
     return photograph;
 }
 
+void EncodeAhead(TReducedPhotograph& photograph) {
+    if (photograph.outcome != TResizeOutcome::Written) return;
+    auto copy = std::make_shared<TJPEGImage>();
+    copy->CopyFromBitmap(photograph.reduced);
+    copy->SetQuality(kOutputQuality);
+    try {
+        copy->Encode();
+    } catch (...) {
+        return;
+    }
+    photograph.encoded = std::move(copy);
+}
+
 TResizeResult SaveReducedCopy(const TReducedPhotograph& photograph) {
     TResizeResult result;
     result.outcome = photograph.outcome;
     if (photograph.outcome != TResizeOutcome::Written) return result;
-    if (!SaveJpegFile(photograph.reduced, photograph.directory, photograph.outputName, kOutputQuality,
-                      photograph.permissions)) {
+    bool saved = false;
+    if (photograph.encoded) {
+        // What SaveJpegFile does, with the bytes already made: WriteToFile checks the name first.
+        saved = MakeDirectoryPath(photograph.directory);
+        if (saved) photograph.encoded->WriteToFile(photograph.directory + photograph.outputName, photograph.permissions);
+    } else {
+        saved = SaveJpegFile(photograph.reduced, photograph.directory, photograph.outputName, kOutputQuality,
+                             photograph.permissions);
+    }
+    if (!saved) {
         result.outcome = TResizeOutcome::NoDirectory;
         return result;
     }

@@ -1,10 +1,13 @@
 #pragma once
 // The photograph resize job: one photograph file in, its reduced copy beside it out.
+#include <memory>
 #include <string>
 
 #include "platform/Bitmap.h"
 
 namespace kzm {
+
+class TJPEGImage;
 
 // Every reduced copy is named after the photograph's file name up to its first '.', plus this.
 inline constexpr const char* kOutputSuffix = "_kzm.jpg";
@@ -40,11 +43,17 @@ struct TReducedPhotograph {
     std::string directory;    // the photograph's directory part, where the copy goes
     std::string outputName;   // the copy's file name
     unsigned permissions = 0; // the copy's mode bits: the photograph's read and write bits, and the owner's write
+    // The copy already encoded (EncodeAhead), or none: saving then encodes it.
+    std::shared_ptr<TJPEGImage> encoded;
 };
 
 // The reading half of the job: reads the photograph and reduces it, touching no other file. Works
 // on any thread; it shares nothing with other calls.
 TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight);
+// Encodes a reduced photograph's copy now, on this thread, so that saving it only writes the bytes:
+// for a caller that reads ahead on other threads and saves on one. A failure to encode is left for
+// saving to meet again, after it has checked the copy's name, as it would without this.
+void EncodeAhead(TReducedPhotograph& photograph);
 // The saving half: writes a reduced photograph's copy (SaveJpegFile), or does nothing for one that
 // is passed over, and gives the job's result. Raises what saving raises.
 TResizeResult SaveReducedCopy(const TReducedPhotograph& photograph);

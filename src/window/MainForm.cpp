@@ -1,5 +1,6 @@
 #include "window/MainForm.h"
 
+#include <QCloseEvent>
 #include <QFile>
 
 #include "platform/PhotographPaths.h"
@@ -47,6 +48,16 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
 void TForm1::AddPhotographs(const std::vector<std::string>& paths) {
     if (Busy()) return;
     for (const auto& photograph : PhotographsFromPaths(paths)) Memo1->Lines().Add(QFile::decodeName(photograph.c_str()));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing in the middle of a batch would end the program with the batch half done; the close
+    // box, Alt+F4 and the taskbar's Close do nothing until the batch's closing box has shown.
+    if (Busy()) {
+        event->ignore();
+        return;
+    }
+    TForm::closeEvent(event);
 }
 
 }  // namespace kzm

@@ -19,24 +19,26 @@ class TForm1 : public TForm {
     Q_OBJECT
 
 public:
-    TPanel* Panel1 = nullptr;
-    TImage* Image1 = nullptr;
-    TStatusBar* StatusBar1 = nullptr;
-    TPanel* Panel2 = nullptr;
-    TLabel* Label1 = nullptr;
-    TMemo* Memo1 = nullptr;  // the photograph list
-    TLabel* Label2 = nullptr;
-    TLabel* Label3 = nullptr;
-    TLabel* Label4 = nullptr;
-    TLabel* Label5 = nullptr;
-    TPanel* Panel3 = nullptr;
-    TImage* Image2 = nullptr;  // the Find picture-button
-    TPanel* Panel4 = nullptr;
-    TImage* Image3 = nullptr;  // the Resize picture-button
+    // The controls, named and ordered as the window's layout has them.
+    TPanel* Panel1 = nullptr;          // the dark banner band at the top
+    TImage* Image1 = nullptr;          // the banner picture in it
+    TStatusBar* StatusBar1 = nullptr;  // the status line at the bottom
+    TPanel* Panel2 = nullptr;          // the white content panel
+    TLabel* Label1 = nullptr;          // "Photographs to be resized", the list's caption
+    TMemo* Memo1 = nullptr;            // the photograph list
+    TLabel* Label2 = nullptr;          // "Step 1. Click on 'Find' ..."
+    TLabel* Label3 = nullptr;          // "Step 2. Click on 'Resize'"
+    TLabel* Label4 = nullptr;          // "Step 3. Visit ..."
+    TLabel* Label5 = nullptr;          // where the copies go and how they are named
+    TPanel* Panel3 = nullptr;          // the grey band around the Find picture-button
+    TImage* Image2 = nullptr;          // the Find picture-button
+    TPanel* Panel4 = nullptr;          // the grey band around the Resize picture-button
+    TImage* Image3 = nullptr;          // the Resize picture-button
 
-    // Find: choose photographs in the open dialog and append their paths to the list.
+    // The click handlers keep the names of the buttons they once belonged to.
+    // Find (a click on Image2): choose photographs in the open dialog and append their paths to the list.
     void Button1Click(QObject* Sender);
-    // Resize: run the resize job on every listed photograph, showing progress in the status line.
+    // Resize (a click on Image3): run the resize job on every listed photograph, showing progress in the status line.
     void Button2Click(QObject* Sender);
 
     // Builds the window, hidden, with all its controls from the layout.
@@ -47,14 +49,17 @@ public:
     // list as Find appends its choice. Nothing is taken while the window is busy.
     void AddPhotographs(const std::vector<std::string>& paths);
 
-    // While a Resize batch runs the window takes no input: a click on a picture-button (by mouse
-    // or by assistive technology) runs nothing and a drop is refused. Today the batch gives the
-    // event loop no turn, so nothing can arrive meanwhile; the flag keeps it so for any batch that
-    // does.
+    // How many threads read photographs ahead during Resize; 0: one per processor.
+    unsigned ResizeThreads = 0;
+
+    // While a Resize batch runs the window is painted but takes no input (TBusyWindow drops every
+    // input event); besides, a click on a picture-button however it comes (by mouse or by
+    // assistive technology) runs nothing, a drop is refused and the window refuses to close.
     bool Busy() const { return busy_; }
     void SetBusy(bool busy) { busy_ = busy; }
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     // Files and folders dropped anywhere on the window (DropCommand.cpp).
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -62,18 +67,6 @@ protected:
 
 private:
     bool busy_ = false;
-};
-
-// Busy for the life of the object (a batch's), whatever way the batch ends.
-class TBusyWhile {
-public:
-    explicit TBusyWhile(TForm1& form) : form_(form) { form_.SetBusy(true); }
-    ~TBusyWhile() { form_.SetBusy(false); }
-    TBusyWhile(const TBusyWhile&) = delete;
-    TBusyWhile& operator=(const TBusyWhile&) = delete;
-
-private:
-    TForm1& form_;
 };
 
 // The one main window, from the moment the application builds it until the program ends.

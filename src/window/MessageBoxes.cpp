@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -56,10 +58,13 @@ void ShowBox(const QString& objectName, const QString& text, BoxIcon icon) {
 
     auto* layout = new QVBoxLayout(&box);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->setContentsMargins(16, 16, 16, 12);
+    constexpr int kSideMargin = 16;
+    layout->setContentsMargins(kSideMargin, 16, kSideMargin, 12);
     layout->setSpacing(16);
     layout->addLayout(content);
     layout->addLayout(buttons);
+    // A short text would make a box narrower than its caption.
+    layout->addStrut(CaptionFitWidth(box.windowTitle()) - 2 * kSideMargin);
 
     box.adjustSize();
     (void)box.winId();  // makes the native window, so that its frame is known where the platform can tell it
@@ -73,6 +78,20 @@ void ShowBox(const QString& objectName, const QString& text, BoxIcon icon) {
 void ShowInformationBox(const QString& text) { ShowBox(QStringLiteral("InformationBox"), text, BoxIcon::None); }
 
 void ShowErrorBox(const QString& text) { ShowBox(QStringLiteral("ErrorBox"), text, BoxIcon::Stop); }
+
+int CaptionFitWidth(const QString& caption) {
+    // Title bars have no font that the toolkit can ask for everywhere: a desktop's theme may name
+    // one (the title font), else the window manager uses its own, most often the desktop's
+    // general font in bold, or a smaller one.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The window manager's buttons are about as wide as the bar is high: the window menu's icon,
+    // minimise, maximise and close (some window managers show them all on a dialog), and the
+    // padding at both ends and around the caption.
+    const int barHeight = metrics.height() + 8;
+    return metrics.horizontalAdvance(caption) + 5 * barHeight;
+}
 
 QString ExceptionBoxText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.') return message + QLatin1Char('.');

@@ -14,6 +14,11 @@ void ShowInformationBox(const QString& text);
 // The error box of the exception display: the stop icon.
 void ShowErrorBox(const QString& text);
 
+// The width a window needs for its title bar to show caption whole: the caption in the title
+// bar's font (bold, as window managers draw titles), and room beside it for the window manager's
+// icon and buttons. Boxes are made at least this wide; a narrower one has its caption cut short.
+int CaptionFitWidth(const QString& caption);
+
 // The text the exception display shows for an exception's message: the message, followed by "."
 // unless it is empty or its last character's code is not above that of "." (so a message ending
 // in ".", "!", ")" or a space gets no second mark).

@@ -1,27 +1,53 @@
 // The Resize command of the main window.
 #include <QFile>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/Processors.h"
+#include "processing/PhotographReadAhead.h"
 #include "processing/ResizeJob.h"
+#include "window/BusyWindow.h"
 #include "window/MainForm.h"
 #include "window/Memo.h"
 #include "window/MessageBoxes.h"
 #include "window/StatusBar.h"
 
 namespace kzm {
+
 void TForm1::Button2Click(QObject*) {
     if (Memo1->Lines().Count() < 1) {
         ShowInformationBox(QStringLiteral("No photographs selected for processing."));
         return;
     }
-    // The whole batch runs inside this click with no turn of the event loop; the status bar
-    // repaints itself each time its text changes. A failure leaves as an exception, ending the
-    // batch at its line, and the application's dispatch shows it.
+    // Nothing can change the list while the batch runs, so its lines are read once, here.
+    const int count = Memo1->Lines().Count();
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (int line = 0; line < count; ++line) paths.push_back(QFile::encodeName(Memo1->Lines()[line]).toStdString());
+
+    // The batch is what a plain loop of ResizePhotograph over the lines would do, on every
+    // processor: reader threads read and reduce the photographs a few lines ahead, and this thread
+    // takes them in list order and, for each line, saves the copy and then updates the status
+    // line. Meanwhile the window is painted but takes no input. A failure to save leaves as an
+    // exception, ending the batch at its line: what was read ahead is dropped and the readers
+    // have ended before it leaves; the application's dispatch then shows it.
     {
-        const TBusyWhile busy(*this);
-        const int count = Memo1->Lines().Count();
+        TBusyWindow busy(*this);
+        TPhotographReadAhead ahead(std::move(paths), kTargetHeight, ResizeThreads ? ResizeThreads : AvailableProcessors(),
+                                   [&busy] { busy.Wake(); });
         for (int line = 0; line < count; ++line) {
+            std::optional<TReducedPhotograph> photograph;
+            // Until the first line is done the window shows what it showed at the click, with no
+            // turn of the event loop, as before: the status line's first paint in a batch is its
+            // first "Resizing - please wait...". From then on the window has a turn at every line.
+            if (line == 0)
+                photograph = ahead.WaitAndTakeNext();
+            else
+                busy.WaitUntil([&] { return (photograph = ahead.TakeNext()).has_value(); });
             // The outcome (written, passed over) is not told to the user.
-            (void)ResizePhotograph(QFile::encodeName(Memo1->Lines()[line]).toStdString(), kTargetHeight);
+            (void)SaveReducedCopy(*photograph);
+            ahead.SavedTaken();
             StatusBar1->SetSimpleText(QStringLiteral("Resizing - please wait..."));
         }
     }

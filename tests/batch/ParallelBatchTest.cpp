@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "batch/BatchPlan.h"
+#include "processing/BatchPlan.h"
 #include "batch/ParallelBatch.h"
 #include "batch/ProgressBar.h"
 #include "support/TestSupport.h"
@@ -57,6 +57,35 @@ TEST(BatchPlan, JobsThatShareAFileFormOneChainInInputOrder) {
     for (const auto& c : cases) EXPECT_EQ(PlanChains(c.paths), c.chains) << c.what;
     EXPECT_EQ(OutputPathFor("/p/party.old.jpg"), "/p/party_kzm.jpg");
     EXPECT_EQ(OutputPathFor("/p/"), "");
+}
+
+// Where copies are saved one after another in list order, only reading a copy an earlier job
+// writes needs to wait: for the last such job.
+TEST(BatchPlan, AJobThatReadsAnEarlierJobsCopyAwaitsThatCopy) {
+    test::TempDir dir;
+    test::WriteTestJpeg(dir.File("x.jpg"), 20, 20);
+    test::WriteTestJpeg(dir.File("x_kzm.jpg"), 20, 20);  // left by an earlier Resize
+    fs::create_directory(dir.Path() / "sub");
+    fs::create_directory_symlink(dir.Path() / "sub", dir.Path() / "alias");
+    const std::string x = dir.File("x.jpg"), copy = dir.File("x_kzm.jpg"), b = dir.File("b.jpg");
+    using Awaited = std::vector<std::optional<size_t>>;
+    const auto none = std::nullopt;
+    const struct {
+        const char* what;
+        std::vector<std::string> paths;
+        Awaited awaited;
+    } cases[] = {
+        {"independent photographs", {x, b}, {none, none}},
+        {"the same photograph many times", {x, x, x}, {none, none, none}},
+        {"one output name, saved in order anyway", {dir.File("beach.jpg"), dir.File("beach.jpeg")}, {none, none}},
+        {"a copy listed after its photograph", {x, b, copy}, {none, none, 0}},
+        {"a copy listed before its photograph", {copy, x}, {none, none}},
+        {"the last of two writers of the copy", {x, dir.File("x.jpeg"), b, copy}, {none, none, none, 1}},
+        {"a copy not yet made, by another folder name", {dir.File("sub/p.jpg"), dir.File("alias/p_kzm.jpg")}, {none, 0}},
+        {"a copy of a copy", {x, copy, dir.File("x_kzm_kzm.jpg")}, {none, 0, 1}},
+        {"paths without a file name", {dir.File(""), dir.File("")}, {none, none}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlanCopiesToAwait(c.paths), c.awaited) << c.what;
 }
 
 TEST(ParallelBatch, DeliversInInputOrderWhateverOrderJobsFinish) {

@@ -7,7 +7,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 
 #include "MainWindowFixture.h"
 #include "WindowTestSupport.h"
@@ -136,6 +139,39 @@ TEST_F(FindCommandTest, EachFindOpensInTheWorkingDirectoryOfItsOwnClick) {
     }, true);
     EXPECT_EQ(third, InFolder("later"));
     EXPECT_EQ(ListedLines(), (QStringList{InFolder("elsewhere/beach.jpg"), InFolder("elsewhere/beach.jpg")}));
+}
+
+// Every row's size, type and date show whole in the detail view of the fixed-size dialog, many
+// rows (and so a scroll bar) or not, and nothing needs scrolling sideways.
+TEST_F(FindCommandTest, TheDetailViewShowsEveryColumnWhole) {
+    WritePhoto(folder.File("a-photograph-with-a-long-name.jpg"), 60, 40);
+    WriteFileBytes(folder.File("b.jpg"), std::vector<uint8_t>(297928, 0));  // "290.95 KiB"
+    for (int i = 0; i < 40; ++i) WriteFileBytes(folder.File("p" + std::to_string(i) + ".jpg"), {1});
+    ASSERT_TRUE(CreateDir(folder.File("a folder")));
+    std::vector<std::string> cut;
+    int rows = 0;
+    bool scrollsSideways = true;
+    Find([&](QWidget* dialog) {
+        auto* details = dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton"));
+        ASSERT_NE(details, nullptr);
+        details->click();
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        ListedFileNames(dialog, 43);
+        QTest::qWait(50);
+        const QModelIndex root = view->rootIndex();
+        rows = view->model()->rowCount(root);
+        for (int row = 0; row < rows; ++row)
+            for (int column = 1; column < 4; ++column) {
+                const QString text = view->model()->index(row, column, root).data().toString();
+                if (view->fontMetrics().horizontalAdvance(text) > view->columnWidth(column) - 4) cut.push_back(text.toStdString());
+            }
+        scrollsSideways = view->horizontalScrollBar()->maximum() > 0;
+        CancelFileDialog(dialog);
+    }, true);
+    EXPECT_GE(rows, 43);
+    EXPECT_TRUE(cut.empty()) << cut.size() << " texts cut, the first: " << (cut.empty() ? "" : cut.front());
+    EXPECT_FALSE(scrollsSideways);
 }
 
 TEST_F(FindCommandTest, ATypedNameOfNoExistingFileIsNotAccepted) {

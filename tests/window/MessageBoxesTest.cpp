@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
@@ -90,6 +91,25 @@ TEST(InformationBox, WrapsTextWiderThanHalfTheScreen) {
     }
     // Short texts stay on one line.
     EXPECT_EQ(WrapText(QStringLiteral("Resizing complete"), QApplication::font(), half), QStringLiteral("Resizing complete"));
+}
+
+// A window manager draws the caption in a bold title font beside its own icon and buttons; a box
+// no wider than its short text cuts the caption short ("K... er").
+TEST(InformationBox, IsWideEnoughForItsCaption) {
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    const int captionAndThreeButtons =
+        metrics.horizontalAdvance(QStringLiteral("Kelzamor Photograph Resizer")) + 3 * metrics.height();
+    for (const char* text : {"OK", "Resizing complete", "Find was cancelled"}) {
+        int width = 0;
+        WithOpenBox([&] { ShowInformationBox(QString::fromLatin1(text)); },
+                    [&](QWidget* box) {
+                        width = box->width();
+                        box->close();
+                    });
+        EXPECT_GE(width, captionAndThreeButtons) << text;
+    }
 }
 
 TEST(ErrorBox, HasTheStopIconAndOneOkButton) {

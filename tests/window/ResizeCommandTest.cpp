@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 
 
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
 #include <filesystem>
 #include <functional>
 
 #include "MainWindowFixture.h"
 #include "WindowTestSupport.h"
+#include "processing/ResizeJob.h"
 #include "support/TestSupport.h"
 
 namespace kzm::test {
@@ -178,6 +184,126 @@ TEST_F(ResizeCommandTest, ACopyListedByALaterFindIsAlreadyFourHundredHighAndPass
     EXPECT_FALSE(std::filesystem::exists(folder.File("a_kzm_kzm.jpg")));
     EXPECT_FALSE(std::filesystem::exists(folder.File("a_kzm.jpg_kzm.jpg")));
     EXPECT_EQ(ReadFileBytes(folder.File("a_kzm.jpg")), written);
+}
+
+// Records the input events that reach a window while the form is busy with a batch.
+class InputReachingWindow : public QObject {
+public:
+    InputReachingWindow(QWindow* window, const TForm1& form) : form_(form) { window->installEventFilter(this); }
+    std::vector<QEvent::Type> types;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (form_.Busy() && (event->isInputEvent() || event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                             event->type() == QEvent::Drop || event->type() == QEvent::Shortcut))
+            types.push_back(event->type());
+        return false;
+    }
+
+private:
+    const TForm1& form_;
+};
+
+// Input sent to the window in the middle of a batch, as the window system hands it over: a click
+// on Find, keys, a drag and drop, a request to close. None of it reaches the window, Find never
+// opens its dialog (the script would meet it), and the window stays open.
+TEST_F(ResizeCommandTest, InTheMiddleOfABatchTheWindowTakesNoInputAndDoesNotClose) {
+    form->ResizeThreads = 2;
+    WritePhoto(folder.File("large.jpg"), 2400, 3200);
+    List({folder.File("large.jpg")});
+    for (int i = 0; i < 20; ++i) {
+        WritePhoto(folder.File("p" + std::to_string(i) + ".jpg"), 300, 500);
+        List({folder.File("p" + std::to_string(i) + ".jpg")});
+    }
+    InputReachingWindow reaching(form->windowHandle(), *form);
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder.File("p0.jpg")))});
+    bool sentWhileBusy = false, closed = true, dropAccepted = true;
+    StatusPaints watch(form->StatusBar1, {});
+    watch.atFirstPaint = [&] {
+        // At the batch's next turn of the event loop, not inside this paint.
+        QTimer::singleShot(0, form.get(), [&] {
+            sentWhileBusy = form->Busy();
+            Click(form->Image2);
+            QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+            QTest::keyClick(form->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+            const QPointF at = QPointF(form->Memo1->mapTo(form.get(), QPoint(20, 20)));
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dragged, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(form->windowHandle(), &enter);
+            QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(form->windowHandle(), &drop);
+            dropAccepted = enter.isAccepted() || drop.isAccepted();
+            closed = form->windowHandle()->close();
+        });
+    };
+    EXPECT_EQ(Resize().text, QStringLiteral("Resizing complete"));
+    EXPECT_TRUE(sentWhileBusy) << "the input was sent too late to test anything";
+    EXPECT_TRUE(reaching.types.empty()) << reaching.types.size() << " input events reached the window, the first of type "
+                                        << (reaching.types.empty() ? 0 : int(reaching.types.front()));
+    EXPECT_FALSE(dropAccepted);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->Busy());
+    EXPECT_EQ(form->Memo1->Lines().Count(), 21);
+}
+
+// What only reading ahead on several threads could get wrong. The first photograph is large, so
+// that the readers are lines ahead of the window by the time its copy is saved.
+class ReadAheadResizeTest : public ResizeCommandTest {
+protected:
+    void SetUp() override {
+        ResizeCommandTest::SetUp();
+        form->ResizeThreads = 3;
+        WritePhoto(folder.File("large.jpg"), 2400, 3200);
+    }
+};
+
+TEST_F(ReadAheadResizeTest, AFailingLineEndsTheBatchThereThoughLaterLinesWereReadAhead) {
+    ASSERT_TRUE(std::filesystem::create_directory(folder.File("b_kzm.jpg")));
+    for (const char* name : {"b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}) WritePhoto(folder.File(name), 300, 500);
+    List({folder.File("large.jpg"), folder.File("b.jpg"), folder.File("c.jpg"), folder.File("d.jpg"),
+          folder.File("e.jpg"), folder.File("f.jpg")});
+    const BoxSeen seen = Resize();
+    EXPECT_EQ(seen.objectName, QStringLiteral("ErrorBox"));
+    EXPECT_EQ(seen.text, QString::fromStdString("Cannot create file " + folder.File("b_kzm.jpg") + "."));
+    EXPECT_EQ(form->StatusBar1->SimpleText(), QStringLiteral("Resizing - please wait..."));
+    // The copy before the failing line, and nothing after it: no copy, no unfinished file.
+    EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"b.jpg", "b_kzm.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg",
+                                                                "large.jpg", "large_kzm.jpg"}));
+}
+
+// An earlier Resize left large_kzm.jpg 900 pixels high. Listed after large.jpg it is read once the
+// new copy is written: 400 high, it is passed over, as one photograph after another would have it.
+TEST_F(ReadAheadResizeTest, ALineThatIsAnEarlierLinesCopyIsReadOnlyOnceThatCopyIsWritten) {
+    WritePhoto(folder.File("large_kzm.jpg"), 600, 900);
+    WritePhoto(folder.File("b.jpg"), 300, 500);
+    List({folder.File("large.jpg"), folder.File("b.jpg"), folder.File("large_kzm.jpg")});
+    EXPECT_EQ(Resize().text, QStringLiteral("Resizing complete"));
+    EXPECT_EQ(JpegHeight(folder.File("large_kzm.jpg")), 400);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("large_kzm_kzm.jpg")));
+}
+
+TEST_F(ReadAheadResizeTest, ThePhotographListedManyTimesGivesTheCopyOfOneResize) {
+    WritePhoto(folder.File("a.jpg"), 700, 900);
+    for (int i = 0; i < 12; ++i) List({folder.File("a.jpg")});
+    EXPECT_EQ(Resize().text, QStringLiteral("Resizing complete"));
+    TempDir alone;
+    std::filesystem::copy_file(folder.File("a.jpg"), alone.File("a.jpg"));
+    (void)ResizePhotograph(alone.File("a.jpg"), 400);
+    EXPECT_TRUE(ReadFileBytes(folder.File("a_kzm.jpg")) == ReadFileBytes(alone.File("a_kzm.jpg")));
+    EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"a.jpg", "a_kzm.jpg", "large.jpg"}));
+}
+
+// Removed once the first line is done, when the small photographs after it have been read ahead:
+// passed over, as it would be had it been read only then.
+TEST_F(ReadAheadResizeTest, APhotographRemovedAfterItWasReadAheadIsPassedOver) {
+    for (const char* name : {"b.jpg", "c.jpg"}) WritePhoto(folder.File(name), 300, 500);
+    List({folder.File("large.jpg"), folder.File("b.jpg"), folder.File("c.jpg")});
+    StatusPaints watch(form->StatusBar1, {});
+    watch.atFirstPaint = [&] { std::filesystem::remove(folder.File("c.jpg")); };
+    EXPECT_EQ(Resize().text, QStringLiteral("Resizing complete"));
+    EXPECT_EQ(JpegHeight(folder.File("b_kzm.jpg")), 400);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("c_kzm.jpg")));
 }
 
 }  // namespace

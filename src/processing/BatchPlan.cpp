@@ -1,4 +1,4 @@
-#include "batch/BatchPlan.h"
+#include "processing/BatchPlan.h"
 
 #include <sys/stat.h>
 
@@ -73,6 +73,18 @@ std::vector<std::vector<size_t>> PlanChains(const std::vector<std::string>& path
         chains[it->second].push_back(job);
     }
     return chains;
+}
+
+std::vector<std::optional<size_t>> PlanCopiesToAwait(const std::vector<std::string>& paths) {
+    std::vector<std::optional<size_t>> awaited(paths.size());
+    std::unordered_map<std::string, size_t> lastWriter;
+    for (size_t job = 0; job < paths.size(); ++job) {
+        if (ExtractFileName(paths[job]).empty()) continue;
+        if (const auto writer = lastWriter.find(FileKey(paths[job])); writer != lastWriter.end())
+            awaited[job] = writer->second;
+        lastWriter[FileKey(OutputPathFor(paths[job]))] = job;
+    }
+    return awaited;
 }
 
 }  // namespace kzm

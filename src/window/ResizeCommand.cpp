@@ -39,8 +39,8 @@ void TForm1::Button2Click(QObject*) {
         for (int line = 0; line < count; ++line) {
             std::optional<TReducedPhotograph> photograph;
             // Until the first line is done the window shows what it showed at the click, with no
-            // turn of the event loop, as before: the status line's first paint in a batch is its
-            // first "Resizing - please wait...". From then on the window has a turn at every line.
+            // turn of the event loop, so that the status line's first paint in a batch is its first
+            // "Resizing - please wait...". From then on the window has a turn at every line.
             if (line == 0)
                 photograph = ahead.WaitAndTakeNext();
             else

@@ -1,6 +1,6 @@
 // What the resize job makes of photographs that carry a colour profile: sRGB copies of wide-gamut
 // and CMYK-profiled photographs (checked against LittleCMS converting the same reduced pixels in
-// floating point), and the very same bytes as before for every other photograph.
+// floating point), and for every other photograph the very bytes its pixels give without a profile.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -88,9 +88,9 @@ int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 
 std::vector<uint8_t> ColourPhoto() { return test::EncodeJpeg(test::MakeTestPicture(300, 520), 92); }
 
-// Photographs in sRGB, or whose profile cannot be trusted or does not apply, are what they always
-// were: byte for byte today's copy.
-TEST(ColourJob, PhotographsWithoutAForeignProfileGiveTodaysCopy) {
+// Photographs in sRGB, or whose profile cannot be trusted or does not apply, give byte for byte the
+// copy of the same photograph without a profile.
+TEST(ColourJob, PhotographsWithoutAForeignProfileGiveTheCopyOfTheirPixelsAsTheyAre) {
     const std::vector<uint8_t> colour = ColourPhoto();
     const std::vector<uint8_t> gray =
         test::EncodeWithLibjpeg({.width = 90, .height = 450, .colour = test::TJpegColour::Gray});
@@ -127,9 +127,9 @@ TEST(ColourJob, PhotographsWithoutAForeignProfileGiveTodaysCopy) {
         {"gray with a P3 profile", gray, fixtures::IccSegments(p3)},
     };
     for (const auto& c : cases) {
-        const std::vector<uint8_t> today = RunJob(c.photo).copy;
-        ASSERT_FALSE(today.empty()) << c.name;
-        EXPECT_TRUE(RunJob(fixtures::WithSegments(c.photo, c.segments)).copy == today) << c.name;
+        const std::vector<uint8_t> unprofiled = RunJob(c.photo).copy;
+        ASSERT_FALSE(unprofiled.empty()) << c.name;
+        EXPECT_TRUE(RunJob(fixtures::WithSegments(c.photo, c.segments)).copy == unprofiled) << c.name;
     }
 }
 
@@ -202,7 +202,7 @@ std::vector<uint8_t> ResampledInks(const std::vector<uint8_t>& inks, int width, 
 
 // A CMYK photograph with a CMYK profile: resampled in its inks, the reduced inks converted through
 // the profile. Without a profile (or with one for another colour space) it is converted by plain
-// inversion as before.
+// inversion.
 TEST(ColourJob, CmykPhotographsWithAProfileAreConvertedThroughIt) {
     using test::TJpegColour;
     const std::vector<uint8_t> press = fixtures::PressCmykProfile();

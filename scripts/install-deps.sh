@@ -12,6 +12,8 @@ packages=(
   xvfb xauth fonts-liberation
   libx11-dev libxtst-dev desktop-file-utils appstream
   strace
+  dbus-daemon dbus-bin
+  weston qt6-wayland
   dpkg-dev file lintian
 )
 

@@ -8,7 +8,7 @@
 namespace kzm {
 namespace {
 
-void PrintUsage() {
+void PrintUsage(std::FILE* stream) {
     std::fputs(
         "Usage: kzmresize [PHOTO|FOLDER]...\n"
         "Opens the Kelzamor Photograph Resizer window. Its Resize writes a copy of each\n"
@@ -25,7 +25,7 @@ void PrintUsage() {
         "  --             the arguments after it are names, even those beginning with '-'\n"
         "\n"
         "Qt's own options, such as -platform NAME, are understood too.\n",
-        stdout);
+        stream);
 }
 
 }  // namespace
@@ -35,13 +35,26 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv) {
         const std::string_view argument = argv[i];
         if (argument == "--") break;
         if (argument == "--help" || argument == "-h") {
-            PrintUsage();
+            PrintUsage(stdout);
             return 0;
         }
         if (argument == "--version") {
             std::printf("kzmresize %s\n", kProgramVersion);
             return 0;
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> RefuseUnknownOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") break;
+        // "-" alone is a name, as for kzmresize-batch.
+        if (argument.size() < 2 || argument.front() != '-') continue;
+        std::fprintf(stderr, "kzmresize: unknown option %s\n", argv[i]);
+        PrintUsage(stderr);
+        return 2;
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "MainWindowFixture.h"
 #include "WindowTestSupport.h"
 #include "window/MessageBoxes.h"
 #include "window/ScreenCentre.h"
@@ -109,6 +110,18 @@ TEST(InformationBox, IsWideEnoughForItsCaption) {
                         box->close();
                     });
         EXPECT_GE(width, captionAndThreeButtons) << text;
+    }
+}
+
+// A native window for a control would be drawn apart from the window: on Wayland a dropped
+// photograph's line was not shown until the window was clicked.
+TEST_F(MainWindowTest, AfterABoxNoControlOfTheWindowIsANativeWindow) {
+    WithOpenBox([] { ShowErrorBox(QStringLiteral("Cannot create file /x.")); }, [](QWidget* box) { box->close(); });
+    WithOpenBox([] { ShowInformationBox(QStringLiteral("Resizing complete")); }, [](QWidget* box) { box->close(); });
+    for (const QWidget* control : form->findChildren<QWidget*>()) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_FALSE(control->testAttribute(Qt::WA_NativeWindow));
+        EXPECT_EQ(control->internalWinId(), WId{});
     }
 }
 

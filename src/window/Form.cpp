@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -112,6 +114,23 @@ bool TForm::event(QEvent* event) {
     const QEvent::Type type = event->type();
     if (Placing() && (type == QEvent::Paint || type == QEvent::WindowActivate || type == QEvent::Move)) KeepCentred();
     return handled;
+}
+
+void RefuseLargerStates(QWidget& window, QEvent* event) {
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (!(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    // Queued: the window system is still telling the toolkit about the state it asked for.
+    QMetaObject::invokeMethod(
+        &window,
+        [target = QPointer<QWidget>(&window)] {
+            if (target) target->setWindowState(target->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (borderStyle_ == bsDialog) RefuseLargerStates(*this, event);
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,12 @@
 
 namespace kzm {
 
+// Where a window system maximises or fills the screen with a window of fixed size anyway (Qt's
+// own title bar on Wayland offers maximise whatever the window's hints say, and the compositor
+// then asks for it), the window goes back to its normal state at once; its size never changes.
+// Call from changeEvent with the event.
+void RefuseLargerStates(QWidget& window, QEvent* event);
+
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor color READ Color WRITE SetColor)
@@ -56,6 +62,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Centres the window again whenever the window manager's frame changes while it is placed.
     bool event(QEvent* event) override;
+    // A fixed-size window is never maximised or full screen (RefuseLargerStates).
+    void changeEvent(QEvent* event) override;
 
 private:
     // Moves the window so that its frame, as the window system tells it now, is centred on the

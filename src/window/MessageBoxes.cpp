@@ -34,6 +34,13 @@ class TBoxDialog : public QDialog {
 public:
     using QDialog::QDialog;
     using QDialog::create;
+
+protected:
+    // A box has a fixed size: it is never maximised (see RefuseLargerStates).
+    void changeEvent(QEvent* event) override {
+        QDialog::changeEvent(event);
+        RefuseLargerStates(*this, event);
+    }
 };
 
 void ShowBox(const QString& objectName, const QString& text, BoxIcon icon) {

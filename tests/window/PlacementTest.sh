@@ -11,7 +11,7 @@ launches=$3
 title="Kelzamor Photograph Resizer"
 
 if [[ "${KZM_PLACEMENT_INSIDE_XVFB:-}" != 1 ]]; then
-  for tool in xvfb-run openbox xprop; do
+  for tool in xvfb-run openbox xprop xwininfo; do
     if ! command -v "$tool" > /dev/null; then
       echo "$tool is missing (scripts/install-deps.sh installs it)"
       exit 77
@@ -56,6 +56,17 @@ launch_all() {
     if [[ $framed == framed && $width -le $client_width && $height -le $client_height ]]; then
       echo "$under, launch $launch: no frame around the window: the window manager did not manage it"
       failures=$((failures + 1))
+    fi
+    if [[ $framed == framed && $launch == 1 ]]; then
+      # A window of fixed size: the window manager offers no maximise and no resize for it.
+      local id actions
+      id=$(xwininfo -name "$title" | awk '/Window id:/ { print $4 }')
+      actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS)
+      echo "$under: $actions"
+      if [[ $actions != *_NET_WM_ACTION_CLOSE* || $actions == *MAXIMIZE* || $actions == *RESIZE* ]]; then
+        echo "$under: the window manager offers maximise or resize, or no close"
+        failures=$((failures + 1))
+      fi
     fi
     "$probe" "$title" --close --timeout 5 > /dev/null || true
     wait "$pid" || { echo "$under, launch $launch: the program ended with status $?"; failures=$((failures + 1)); }

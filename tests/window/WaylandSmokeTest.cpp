@@ -97,7 +97,8 @@ TEST(WaylandSmoke, TheWindowStartsNativelyListsResizesAndItsBoxOpensAndCloses) {
     const std::string out =
         RunShellOutput("cd '" + folder.Path().string() + "' && env -u DISPLAY XDG_RUNTIME_DIR='" + runtime.Path().string() +
                            "' WAYLAND_DISPLAY=" + kSocket + " QT_QPA_PLATFORM=wayland QT_PLUGIN_PATH='" + KZM_PROBE_PLUGIN_PATH +
-                           "' QT_QPA_GENERIC_PLUGINS=kzmlistprobe KZM_PROBE_RESIZE=1 timeout 60 '" + KZM_WINDOW_PROGRAM +
+                           "' QT_QPA_GENERIC_PLUGINS=kzmlistprobe KZM_PROBE_RESIZE=1 LSAN_OPTIONS=\"$LSAN_OPTIONS:suppressions=" +
+                           KZM_SOURCE_DIR + "/tests/window/WaylandSystemLibraries.supp\" timeout 60 '" + KZM_WINDOW_PROGRAM +
                            "' tall.jpg album 2>&1",
                        &status);
     EXPECT_EQ(status, 0) << out;

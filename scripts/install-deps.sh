@@ -9,9 +9,11 @@ packages=(
   liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  xvfb xauth fonts-liberation
+  xvfb xauth fonts-liberation openbox x11-utils
   libx11-dev libxtst-dev desktop-file-utils appstream
   strace
+  dbus-daemon dbus-bin
+  weston qt6-wayland
   dpkg-dev file lintian
 )
 

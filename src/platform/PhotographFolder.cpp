@@ -18,6 +18,15 @@ bool HasJpegExtension(std::string_view name) {
     return extension == "jpg" || extension == "jpe" || extension == "jpeg";
 }
 
+bool IsOwnCopyName(std::string_view name) {
+    constexpr std::string_view kCopyEnding = "_kzm.jpg";
+    if (name.size() < kCopyEnding.size()) return false;
+    const std::string_view ending = name.substr(name.size() - kCopyEnding.size());
+    return std::equal(ending.begin(), ending.end(), kCopyEnding.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
 std::string AbsoluteNormalPath(const std::string& path) {
     std::string normal = std::filesystem::path(ExpandFileName(path)).lexically_normal().string();
     while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
@@ -32,7 +41,7 @@ std::vector<std::string> ListPhotographFolder(const std::string& folder) {
     std::filesystem::directory_iterator entries(folder, error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::string name = entries->path().filename().string();
-        if (name.empty() || name.front() == '.' || !HasJpegExtension(name)) continue;
+        if (name.empty() || name.front() == '.' || !HasJpegExtension(name) || IsOwnCopyName(name)) continue;
         std::error_code statError;
         if (entries->is_regular_file(statError)) names.push_back(name);
     }

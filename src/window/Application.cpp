@@ -25,6 +25,9 @@ TApplication* Application = nullptr;
 TApplication::TApplication(int& argc, char** argv) {
     if (Application) throw std::logic_error("there is only one application object");
     InitializeWindowResources();
+    // Every control is drawn by its window: a native window asked for one widget must not turn
+    // its siblings and parents' other children into native windows of their own.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     toolkit_ = std::make_unique<QApplication>(argc, argv);
     // The main form's closing ends the program (see TForm), not the last window's.
     QApplication::setQuitOnLastWindowClosed(false);

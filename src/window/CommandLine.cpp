@@ -8,7 +8,7 @@
 namespace kzm {
 namespace {
 
-void PrintUsage() {
+void PrintUsage(std::FILE* stream) {
     std::fputs(
         "Usage: kzmresize [PHOTO|FOLDER]...\n"
         "Opens the Kelzamor Photograph Resizer window. Its Resize writes a copy of each\n"
@@ -17,15 +17,16 @@ void PrintUsage() {
         "\n"
         "The window starts with the photographs named here listed, in the order given, with\n"
         "their full paths: each PHOTO (a JPEG file), and each FOLDER's JPEG files (.jpg,\n"
-        ".jpe, .jpeg, any case; not those in its subfolders) in name order with numbers by\n"
-        "value (IMG_2 before IMG_10). Other files and names of nothing are passed over.\n"
+        ".jpe, .jpeg, any case; not those in its subfolders, nor copies named *_kzm.jpg)\n"
+        "in name order with numbers by value (IMG_2 before IMG_10). Other files and names\n"
+        "of nothing are passed over.\n"
         "\n"
         "  -h, --help     show this text and exit\n"
         "      --version  show the version and exit\n"
         "  --             the arguments after it are names, even those beginning with '-'\n"
         "\n"
         "Qt's own options, such as -platform NAME, are understood too.\n",
-        stdout);
+        stream);
 }
 
 }  // namespace
@@ -35,13 +36,26 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv) {
         const std::string_view argument = argv[i];
         if (argument == "--") break;
         if (argument == "--help" || argument == "-h") {
-            PrintUsage();
+            PrintUsage(stdout);
             return 0;
         }
         if (argument == "--version") {
             std::printf("kzmresize %s\n", kProgramVersion);
             return 0;
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> RefuseUnknownOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") break;
+        // "-" alone is a name, as for kzmresize-batch.
+        if (argument.size() < 2 || argument.front() != '-') continue;
+        std::fprintf(stderr, "kzmresize: unknown option %s\n", argv[i]);
+        PrintUsage(stderr);
+        return 2;
     }
     return std::nullopt;
 }

@@ -3,53 +3,88 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
+#include <QWindow>
 
 #include "window/MainForm.h"
 
 namespace kzm {
 namespace {
 
-// The local paths of the URLs a drag carries. Only file URLs of this machine count: a picture
+// True when a file URL's host is this computer: none, "localhost" (RFC 8089) or the computer's own
+// host name, in any case.
+bool IsThisComputer(const QString& host) {
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
+// The local paths of the URLs a drag carries. Only file URLs of this computer count: a picture
 // dragged from a web page or a network location's address would need the network, which the
-// program never uses, so such URLs are refused and nothing is fetched.
+// program never uses, so such URLs are refused and nothing is fetched. The path is the URL's path
+// whatever host named this computer (QUrl would make "file://localhost/a.jpg" the network path
+// "//localhost/a.jpg").
 std::vector<std::string> LocalPaths(const QMimeData* data) {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) continue;
-        const QString host = url.host();
-        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) continue;
-        paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        if (!url.isLocalFile() || !IsThisComputer(url.host())) continue;
+        const QString path = url.path(QUrl::FullyDecoded);
+        if (path.isEmpty()) continue;
+        paths.push_back(QFile::encodeName(path).toStdString());
     }
     return paths;
 }
 
-// Accepts the drag when the window takes input and it carries local files, as a copy (or, where
-// the source offers no copy, a link). Never as a move: after a move the source would delete the
-// photographs. Returns whether it accepted.
+// Sets the action a drop finishes with, even one the source did not propose: the source learns it
+// from the answer to the drag. The toolkit's setDropAction would turn an action the source did
+// not offer into the source's own proposal, so the field is set through a class that may name it.
+class TDropAnswer : public QDropEvent {
+public:
+    static void Set(QDropEvent& event, Qt::DropAction action) { event.*(&TDropAnswer::m_dropAction) = action; }
+};
+
+// Accepts the drag when the window takes input and it carries local files, always as a copy of
+// the paths, whatever the source proposes: a file manager proposes a move when Shift is held and a
+// link when Ctrl+Shift is, but the program never moves or links anything, and after a move the
+// source would delete the photographs. Returns whether it accepted.
 bool TakeDrag(const TForm1& form, QDropEvent* event) {
     event->ignore();
     if (form.Busy() || LocalPaths(event->mimeData()).empty()) return false;
-    if (event->possibleActions() & Qt::CopyAction)
-        event->setDropAction(Qt::CopyAction);
-    else if (event->possibleActions() & Qt::LinkAction)
-        event->setDropAction(Qt::LinkAction);
-    else
-        return false;
+    if (!(event->possibleActions() & (Qt::CopyAction | Qt::MoveAction | Qt::LinkAction))) return false;
+    TDropAnswer::Set(*event, Qt::CopyAction);
     event->accept();
     return true;
 }
 
 }  // namespace
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) { TakeDrag(*this, event); }
+// The drag events are taken where the window system delivers them, on the window's own native
+// window, before the toolkit hands them to a control: on their way to a control the toolkit copies
+// the answer back through setDropAction, which would turn a copy answered to a proposed move back
+// into the move.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != windowHandle()) return TForm::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            TakeDrag(*this, static_cast<QDropEvent*>(event));
+            return true;
+        case QEvent::Drop: {
+            // Which files are photographs is decided now, not while dragging: a folder is listed once.
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (TakeDrag(*this, drop)) AddPhotographs(LocalPaths(drop->mimeData()));
+            return true;
+        }
+        default:
+            return TForm::eventFilter(watched, event);
+    }
+}
 
-void TForm1::dragMoveEvent(QDragMoveEvent* event) { TakeDrag(*this, event); }
-
-void TForm1::dropEvent(QDropEvent* event) {
-    // Which files are photographs is decided now, not while dragging: a folder is listed once.
-    if (TakeDrag(*this, event)) AddPhotographs(LocalPaths(event->mimeData()));
+bool TForm1::event(QEvent* event) {
+    // The native window is made at the first showing (or when a test asks for it); drags arrive there.
+    if (event->type() == QEvent::WinIdChange && windowHandle()) windowHandle()->installEventFilter(this);
+    return TForm::event(event);
 }
 
 }  // namespace kzm

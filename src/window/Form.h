@@ -3,9 +3,17 @@
 // toolkit's window the settings the layout gives: a background colour, a font, a border style and
 // where it appears when first shown.
 #include <QColor>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 namespace kzm {
+
+// Where a window system maximises or fills the screen with a window of fixed size anyway (Qt's
+// own title bar on Wayland offers maximise whatever the window's hints say, and the compositor
+// then asks for it), the window goes back to its normal state at once; its size never changes.
+// Call from changeEvent with the event.
+void RefuseLargerStates(QWidget& window, QEvent* event);
 
 class TForm : public QWidget {
     Q_OBJECT
@@ -46,17 +54,29 @@ public:
     // after minimising) leave the window where it was.
     void setVisible(bool visible) override;
 
+    // True while the first showing's centring still watches the window manager's frame.
+    bool Placing() const { return placing_.isActive(); }
+
 protected:
     // Closing the application's main form ends the program, whatever other windows are open.
     void closeEvent(QCloseEvent* event) override;
-    // Corrects the first centring once the window manager's frame is known.
+    // Centres the window again whenever the window manager's frame changes while it is placed.
     bool event(QEvent* event) override;
+    // A fixed-size window is never maximised or full screen (RefuseLargerStates).
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Moves the window so that its frame, as the window system tells it now, is centred on the
+    // primary screen, and ends the placing once the frame has stayed centred for a while.
+    void KeepCentred();
+
     TBorderStyle borderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;
     bool shownBefore_ = false;
-    QSize centredFrame_;  // the frame size centred at the first showing, until corrected
+    QTimer placing_;              // ticks while the first showing's centring is in progress
+    QElapsedTimer placingSince_;  // since the first showing
+    QElapsedTimer centredSince_;  // since the frame was last found centred; invalid while it is not
+    QMargins centredMargins_;     // the frame's margins at that moment
 };
 
 }  // namespace kzm

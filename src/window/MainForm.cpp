@@ -40,8 +40,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
         if (!Busy()) Button2Click(sender);
     };
 
-    // A drop anywhere on the window is the window's: the controls take none of their own (the
-    // read-only list refuses them, and the toolkit then hands them on to the window).
+    // A drop anywhere on the window is the window's: its drag events are taken on the native
+    // window before any control sees them (DropCommand.cpp).
     setAcceptDrops(true);
 }
 

@@ -60,10 +60,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Files and folders dropped anywhere on the window (DropCommand.cpp).
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    // Files and folders dropped anywhere on the window, taken from its native window's drag events
+    // (DropCommand.cpp).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     bool busy_ = false;

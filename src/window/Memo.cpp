@@ -20,6 +20,10 @@ void TMemoLines::Add(const QString& line) {
     QTextCursor cursor(box_.document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(line + QLatin1Char('\n'));
+    // As in a memo control, the caret follows what was appended and the view scrolls to it, so
+    // that lines added beyond the visible ones show.
+    box_.moveCursor(QTextCursor::End);
+    box_.ensureCursorVisible();
 }
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), lines_(*this) {

@@ -15,7 +15,7 @@ public:
     // The line at index (from 0); std::out_of_range outside 0 .. Count() - 1.
     QString operator[](int index) const;
     // Appends a line at the end, whatever the box's read-only setting; a line break inside the
-    // text starts another line.
+    // text starts another line. The caret moves behind it and the view scrolls to show it.
     void Add(const QString& line);
 
 private:

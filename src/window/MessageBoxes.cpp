@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "window/Application.h"
+#include "window/Form.h"
 #include "window/ScreenCentre.h"
 
 namespace kzm {
@@ -20,11 +21,34 @@ namespace {
 
 enum class BoxIcon { None, Stop };
 
+// The window a box belongs to: the main window, whether or not it has the focus (a window in the
+// background, or a compositor that activates nothing, has none). Before there is a main window,
+// the active window, if any.
+QWidget* BoxOwner() {
+    if (Application && Application->MainForm()) return static_cast<QWidget*>(Application->MainForm());
+    return QApplication::activeWindow();
+}
+
+// A dialog that can be asked to make its native window before it shows.
+class TBoxDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    using QDialog::create;
+
+protected:
+    // A box has a fixed size: it is never maximised (see RefuseLargerStates).
+    void changeEvent(QEvent* event) override {
+        QDialog::changeEvent(event);
+        RefuseLargerStates(*this, event);
+    }
+};
+
 void ShowBox(const QString& objectName, const QString& text, BoxIcon icon) {
-    // Owned by the active window, so that the desktop keeps it above that window, but placed on
-    // the screen's centre, not the owner's.
-    QDialog box(QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Owned by the main window, so that the desktop keeps it above that window, but placed on the
+    // screen's centre, not the owner's. Title, system menu and close box only: a box of fixed size
+    // offers no maximise.
+    TBoxDialog box(BoxOwner(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowCloseButtonHint);
     box.setObjectName(objectName);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(Application ? Application->Title() : QString());
@@ -67,7 +91,10 @@ void ShowBox(const QString& objectName, const QString& text, BoxIcon icon) {
     layout->addStrut(CaptionFitWidth(box.windowTitle()) - 2 * kSideMargin);
 
     box.adjustSize();
-    (void)box.winId();  // makes the native window, so that its frame is known where the platform can tell it
+    // Makes the native window, so that its frame is known where the platform can tell it. Not
+    // winId(): asking a widget with a parent for its id makes the parent's controls native windows
+    // too, and those are then drawn apart from the window (on Wayland, not until it is clicked).
+    box.create();
     box.move(ScreenCentredPosition(screenRect, box.frameGeometry().size()));
     ok->setFocus();
     box.exec();

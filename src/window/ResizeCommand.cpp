@@ -8,9 +8,11 @@
 #include "processing/PhotographReadAhead.h"
 #include "processing/ResizeJob.h"
 #include "window/BusyWindow.h"
+#include "window/LauncherProgress.h"
 #include "window/MainForm.h"
 #include "window/Memo.h"
 #include "window/MessageBoxes.h"
+#include "window/ProgramIdentity.h"
 #include "window/StatusBar.h"
 
 namespace kzm {
@@ -33,6 +35,10 @@ void TForm1::Button2Click(QObject*) {
     // exception, ending the batch at its line: what was read ahead is dropped and the readers
     // have ended before it leaves; the application's dispatch then shows it.
     {
+        // The desktop's progress for the program (its task-bar button or dock icon), from 0 to the
+        // whole batch; it goes away when the batch ends, however it ends.
+        TLauncherProgress progress(QString::fromLatin1(kDesktopFileName));
+        progress.Show(0);
         TBusyWindow busy(*this);
         TPhotographReadAhead ahead(std::move(paths), kTargetHeight, ResizeThreads ? ResizeThreads : AvailableProcessors(),
                                    [&busy] { busy.Wake(); });
@@ -49,6 +55,7 @@ void TForm1::Button2Click(QObject*) {
             (void)SaveReducedCopy(*photograph);
             ahead.SavedTaken();
             StatusBar1->SetSimpleText(QStringLiteral("Resizing - please wait..."));
+            progress.Show(static_cast<double>(line + 1) / count);
         }
     }
     StatusBar1->SetSimpleText(QStringLiteral("Resizing complete"));

@@ -6,5 +6,6 @@
 int main(int argc, char** argv) {
     if (const auto status = kzm::AnswerInformationOptions(argc, argv)) return *status;
     kzm::TApplication application(argc, argv);
+    if (const auto status = kzm::RefuseUnknownOptions(argc, argv)) return *status;
     return kzm::RunProgram(kzm::PhotographArguments(argc, argv));
 }

@@ -21,6 +21,8 @@ using Paths = std::vector<std::string>;
 //   a.jpg  b.JPEG  notes.txt  scan (a JPEG without an extension)  fake.jpg (text with a JPEG name)
 //   album/  IMG_10.jpg IMG_2.JPG IMG_1.jpeg IMG_3.jpe notes.txt .hidden.jpg link.jpg (-> IMG_2.JPG)
 //           dangling.jpg (-> nothing)  sub.jpg/ (a folder)  inner/IMG_0.jpg (not listed: no recursion)
+//           IMG_1_kzm.jpg IMG_3_KZM.Jpg (copies from an earlier Resize, not listed)
+//           IMG_4_kzm.jpeg (not a name the program gives a copy: listed)
 //   empty/
 class PhotographPathsTest : public ::testing::Test {
 protected:
@@ -33,7 +35,8 @@ protected:
         fs::create_directories(dir.Path() / "album" / "sub.jpg");
         fs::create_directories(dir.Path() / "album" / "inner");
         fs::create_directories(dir.Path() / "empty");
-        for (const char* name : {"IMG_10.jpg", "IMG_2.JPG", "IMG_1.jpeg", "IMG_3.jpe", ".hidden.jpg", "inner/IMG_0.jpg"})
+        for (const char* name : {"IMG_10.jpg", "IMG_2.JPG", "IMG_1.jpeg", "IMG_3.jpe", ".hidden.jpg", "inner/IMG_0.jpg", "IMG_1_kzm.jpg",
+                                 "IMG_3_KZM.Jpg", "IMG_4_kzm.jpeg"})
             test::WriteTestJpeg(Album(name), 8, 8);
         test::WriteFileBytes(Album("notes.txt"), {'h', 'i'});
         fs::create_symlink("IMG_2.JPG", Album("link.jpg"));
@@ -45,7 +48,8 @@ protected:
 
     std::string Album(const std::string& name) const { return dir.File("album/" + name); }
     Paths AlbumListed() const {
-        return {Album("IMG_1.jpeg"), Album("IMG_2.JPG"), Album("IMG_3.jpe"), Album("IMG_10.jpg"), Album("link.jpg")};
+        return {Album("IMG_1.jpeg"), Album("IMG_2.JPG"), Album("IMG_3.jpe"), Album("IMG_4_kzm.jpeg"), Album("IMG_10.jpg"),
+                Album("link.jpg")};
     }
 
     test::TempDir dir;
@@ -70,7 +74,8 @@ struct NamedCase {
 };
 
 TEST_F(PhotographPathsTest, NamedPathsBringTheirPhotographsInOrder) {
-    const Paths album = {"album/IMG_1.jpeg", "album/IMG_2.JPG", "album/IMG_3.jpe", "album/IMG_10.jpg", "album/link.jpg"};
+    const Paths album = {"album/IMG_1.jpeg", "album/IMG_2.JPG",  "album/IMG_3.jpe",
+                         "album/IMG_4_kzm.jpeg", "album/IMG_10.jpg", "album/link.jpg"};
     auto concat = [](Paths a, const Paths& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -88,6 +93,7 @@ TEST_F(PhotographPathsTest, NamedPathsBringTheirPhotographsInOrder) {
         {"a JPEG by its content or by its name", {"scan", "fake.jpg"}, {"scan", "fake.jpg"}},
         {"a folder with a JPEG name is a folder", {"album/sub.jpg"}, {}},
         {"a hidden file named on its own is listed", {"album/.hidden.jpg"}, {"album/.hidden.jpg"}},
+        {"a copy named on its own is listed", {"album/IMG_3_KZM.Jpg"}, {"album/IMG_3_KZM.Jpg"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -63,5 +63,30 @@ TEST(WindowCommandLine, HelpAndVersionNeedNoDisplay) {
     }
 }
 
+TEST(WindowCommandLine, AnUnknownOptionIsRefusedWithTheUsage) {
+    TempDir folder;
+    WriteTestJpeg(folder.File("a.jpg"), 8, 8);
+    for (const char* arguments : {"--bogus", "-v a.jpg", "a.jpg --no-such-option"}) {
+        SCOPED_TRACE(arguments);
+        int status = -1;
+        const std::string out = RunShellOutput("cd '" + folder.Path().string() + "' && QT_QPA_PLATFORM=offscreen timeout 60 '" +
+                                                   KZM_WINDOW_PROGRAM + "' " + arguments + " 2>&1 >/dev/null",
+                                               &status);
+        EXPECT_EQ(status, 2);
+        const std::string option = std::string(arguments).find("--no") != std::string::npos ? "--no-such-option"
+                                   : arguments[1] == 'v'                                    ? "-v"
+                                                                                            : "--bogus";
+        // (Qt may warn first, about the runtime folder for instance.)
+        EXPECT_NE(out.find("kzmresize: unknown option " + option + "\nUsage: kzmresize [PHOTO|FOLDER]...\n"), std::string::npos)
+            << out;
+    }
+    // After "--" they are names; Qt's own options are Qt's.
+    int status = -1;
+    const std::string out =
+        StartWindow(folder, "-platform offscreen -- --bogus -v a.jpg", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "listed: " + folder.File("a.jpg") + "\nshown\n");
+}
+
 }  // namespace
 }  // namespace kzm::test

@@ -8,6 +8,11 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QSysInfo>
 #include <QUrl>
 #include <QWindow>
 #include <functional>
@@ -24,7 +29,8 @@ constexpr Qt::DropActions kEveryAction = Qt::CopyAction | Qt::MoveAction | Qt::L
 struct DropSeen {
     bool entered = false;  // the drag was accepted while it moved over the window
     bool dropped = false;  // the drop was accepted
-    Qt::DropAction action = Qt::IgnoreAction;
+    Qt::DropAction answered = Qt::IgnoreAction;  // the action answered while the drag moved
+    Qt::DropAction action = Qt::IgnoreAction;    // the action the drop finished with
 };
 
 // Drags urls to the point (in the window's coordinates) and drops them there.
@@ -38,6 +44,7 @@ DropSeen DragAndDrop(QWidget* window, QPoint at, const QList<QUrl>& urls, Qt::Dr
     QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &move);
     seen.entered = enter.isAccepted() && move.isAccepted();
+    seen.answered = move.dropAction();
     if (!seen.entered) {
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(handle, &leave);
@@ -52,6 +59,13 @@ DropSeen DragAndDrop(QWidget* window, QPoint at, const QList<QUrl>& urls, Qt::Dr
 
 QUrl Local(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
 
+// The file URL of a path with a host name: file://HOST/path.
+QUrl OnHost(const QString& host, const std::string& path) {
+    QUrl url = Local(path);
+    url.setHost(host);
+    return url;
+}
+
 // The middle of a control, in its window's coordinates.
 QPoint MiddleOf(QWidget* control) { return control->mapTo(control->window(), control->rect().center()); }
 
@@ -64,6 +78,7 @@ protected:
         WritePhoto(folder.File("album/IMG_2.jpg"), 8, 8);
         WriteFileBytes(folder.File("album/notes.txt"), {'h', 'i'});
         WriteFileBytes(folder.File("notes.txt"), {'h', 'i'});
+        WritePhoto(folder.File("with space #1.jpg"), 8, 8);
     }
     QStringList Listed() const {
         QStringList lines;
@@ -84,6 +99,15 @@ TEST_F(DropTest, DroppedFilesAndFoldersAreListedJpegOnlyAndRemoteUrlsRefused) {
     EXPECT_EQ(seen.action, Qt::CopyAction);
     EXPECT_EQ(Listed(), (QStringList{Path("a.jpg"), Path("album/IMG_2.jpg"), Path("album/IMG_10.jpg")}));
 
+    // This computer by name: "localhost" and its own host name, in any case.
+    const DropSeen named = DragAndDrop(form.get(), MiddleOf(form->Memo1),
+                                       {OnHost(QStringLiteral("localhost"), folder.File("a.jpg")),
+                                        OnHost(QStringLiteral("LocalHost"), folder.File("with space #1.jpg")),
+                                        OnHost(QSysInfo::machineHostName().toUpper(), folder.File("album"))});
+    EXPECT_TRUE(named.dropped);
+    EXPECT_EQ(Listed().mid(3),
+              (QStringList{Path("a.jpg"), Path("with space #1.jpg"), Path("album/IMG_2.jpg"), Path("album/IMG_10.jpg")}));
+
     // Nothing but remote URLs (a file URL of another host among them): the drag is refused
     // outright.
     const DropSeen remote = DragAndDrop(form.get(), MiddleOf(form->Memo1),
@@ -91,7 +115,7 @@ TEST_F(DropTest, DroppedFilesAndFoldersAreListedJpegOnlyAndRemoteUrlsRefused) {
                                          QUrl(QStringLiteral("sftp://fileserver.example/photos/beach.jpg")),
                                          QUrl(QStringLiteral("file://fileserver.example/photos/beach.jpg"))});
     EXPECT_FALSE(remote.entered);
-    EXPECT_EQ(form->Memo1->Lines().Count(), 3);
+    EXPECT_EQ(form->Memo1->Lines().Count(), 7);
 }
 
 TEST_F(DropTest, EveryPartOfTheWindowTakesTheDrop) {
@@ -109,13 +133,45 @@ TEST_F(DropTest, EveryPartOfTheWindowTakesTheDrop) {
     }
 }
 
-TEST_F(DropTest, ADropIsTakenAsACopyOrALinkNeverAsAMove) {
-    // After a move the source would delete the photographs it dropped.
+TEST_F(DropTest, WhateverTheSourceProposesTheDropFinishesAsACopy) {
+    // A file manager proposes a move when Shift is held and a link with Ctrl+Shift; the program
+    // moves and links nothing, and after a move the source would delete the photographs.
     const QList<QUrl> photo = {Local(folder.File("a.jpg"))};
-    EXPECT_EQ(DragAndDrop(form.get(), MiddleOf(form->Memo1), photo, Qt::CopyAction | Qt::MoveAction).action, Qt::CopyAction);
-    EXPECT_EQ(DragAndDrop(form.get(), MiddleOf(form->Memo1), photo, Qt::LinkAction | Qt::MoveAction).action, Qt::LinkAction);
-    EXPECT_FALSE(DragAndDrop(form.get(), MiddleOf(form->Memo1), photo, Qt::MoveAction).entered);
-    EXPECT_EQ(form->Memo1->Lines().Count(), 2);
+    const Qt::DropActions proposals[] = {kEveryAction, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction,
+                                         Qt::LinkAction | Qt::MoveAction, Qt::LinkAction};
+    int expected = 0;
+    for (const Qt::DropActions proposed : proposals) {
+        SCOPED_TRACE(static_cast<int>(proposed));
+        const DropSeen seen = DragAndDrop(form.get(), MiddleOf(form->Memo1), photo, proposed);
+        EXPECT_TRUE(seen.entered);
+        EXPECT_TRUE(seen.dropped);
+        EXPECT_EQ(seen.answered, Qt::CopyAction);
+        EXPECT_EQ(seen.action, Qt::CopyAction);
+        EXPECT_EQ(form->Memo1->Lines().Count(), ++expected);
+    }
+}
+
+// The list shows the last line added, wherever it was scrolled, as a memo does: for lines added
+// before the window shows (the command line) and for a drop on the shown window.
+TEST_F(DropTest, TheListScrollsToTheLastLineAdded) {
+    // True when the list has more lines than it shows and its last line is among those shown.
+    auto atTheEnd = [](const TMemo* list) {
+        const QTextCursor last(list->document()->findBlockByNumber(list->Lines().Count() - 1));
+        const QTextCursor first(list->document()->firstBlock());
+        const QRect shown = list->viewport()->rect();
+        return !shown.contains(list->cursorRect(first)) && shown.contains(list->cursorRect(last));
+    };
+    TForm1 fresh;
+    for (int i = 0; i < 5; ++i) fresh.AddPhotographs({folder.File("album"), folder.File("a.jpg")});
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    EXPECT_TRUE(atTheEnd(fresh.Memo1));
+
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(DragAndDrop(form.get(), MiddleOf(form->Memo1), {Local(folder.File("album"))}).dropped);
+    EXPECT_TRUE(atTheEnd(form->Memo1));
+    form->Memo1->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(DragAndDrop(form.get(), MiddleOf(form->Memo1), {Local(folder.File("a.jpg"))}).dropped);
+    EXPECT_TRUE(atTheEnd(form->Memo1));
 }
 
 // Runs a step once, at the status bar's first paint: in the middle of a batch, after its first

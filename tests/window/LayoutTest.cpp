@@ -95,6 +95,13 @@ TEST_F(MainWindowTest, FrameIsAFixedSizeDialogWithTitleAndCloseBoxOnly) {
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
+
+    // Where the window system maximises it or makes it full screen anyway, it goes back at once.
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        form->setWindowState(state);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->windowState() == Qt::WindowNoState; }, 2000)) << state;
+        EXPECT_EQ(form->size(), QSize(632, 446));
+    }
 }
 
 TEST_F(MainWindowTest, FirstShowingCentresTheWindowOnThePrimaryScreen) {

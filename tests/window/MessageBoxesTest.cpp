@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
+#include "MainWindowFixture.h"
 #include "WindowTestSupport.h"
 #include "window/MessageBoxes.h"
 #include "window/ScreenCentre.h"
@@ -55,6 +57,31 @@ TEST(InformationBox, HasTheTitleNoIconOneDefaultOkButtonAndSitsCentred) {
     EXPECT_EQ(seen, (BoxSeen{"InformationBox", "Kelzamor Photograph Resizer", "Resizing complete", false, 1, "OK"}));
     EXPECT_TRUE(modal);
     EXPECT_EQ(frame.topLeft(), ScreenCentredPosition(QGuiApplication::primaryScreen()->geometry(), frame.size()));
+}
+
+// A box has a fixed size: its hints offer no maximise, and a maximise asked for anyway is undone.
+TEST(InformationBox, HasAFixedSizeAndStaysSo) {
+    Qt::WindowFlags flags;
+    QSize minimum, maximum, size, afterMaximise;
+    Qt::WindowStates state;
+    WithOpenBox([] { ShowInformationBox(QStringLiteral("Resizing complete")); },
+                [&](QWidget* box) {
+                    flags = box->windowFlags();
+                    minimum = box->windowHandle()->minimumSize();
+                    maximum = box->windowHandle()->maximumSize();
+                    size = box->size();
+                    box->setWindowState(Qt::WindowMaximized);
+                    (void)QTest::qWaitFor([&] { return box->windowState() == Qt::WindowNoState; }, 2000);
+                    state = box->windowState();
+                    afterMaximise = box->size();
+                    box->close();
+                });
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(minimum, size);
+    EXPECT_EQ(maximum, size);
+    EXPECT_EQ(state, Qt::WindowNoState);
+    EXPECT_EQ(afterMaximise, size);
 }
 
 TEST(InformationBox, EnterAndEscapeCloseIt) {
@@ -109,6 +136,18 @@ TEST(InformationBox, IsWideEnoughForItsCaption) {
                         box->close();
                     });
         EXPECT_GE(width, captionAndThreeButtons) << text;
+    }
+}
+
+// A native window for a control would be drawn apart from the window: on Wayland a dropped
+// photograph's line was not shown until the window was clicked.
+TEST_F(MainWindowTest, AfterABoxNoControlOfTheWindowIsANativeWindow) {
+    WithOpenBox([] { ShowErrorBox(QStringLiteral("Cannot create file /x.")); }, [](QWidget* box) { box->close(); });
+    WithOpenBox([] { ShowInformationBox(QStringLiteral("Resizing complete")); }, [](QWidget* box) { box->close(); });
+    for (const QWidget* control : form->findChildren<QWidget*>()) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_FALSE(control->testAttribute(Qt::WA_NativeWindow));
+        EXPECT_EQ(control->internalWinId(), WId{});
     }
 }
 

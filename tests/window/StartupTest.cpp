@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QtGlobal>
 
+#include "WindowTestSupport.h"
 #include "window/Application.h"
 #include "window/MainForm.h"
 #include "window/Memo.h"
+#include "window/MessageBoxes.h"
 #include "window/Program.h"
 #include "window/ScreenCentre.h"
 #include "window/StatusBar.h"
@@ -31,6 +34,8 @@ struct Observed {
     int listLines = -1;
     QString status = QStringLiteral("unset");
     bool loopEndedBySafetyNet = false;
+    QWidget* boxOwner = nullptr;
+    QWidget* activeBeforeTheBox = nullptr;
 };
 Observed observed;
 
@@ -63,6 +68,20 @@ TEST(Startup, SetsTheTitleBuildsTheWindowShowsItCentredAndEndsWithStatusZeroWhen
         observed.focus = QApplication::focusWidget();
         observed.listLines = Form1->Memo1->Lines().Count();
         observed.status = Form1->StatusBar1->SimpleText();
+        // A box shown while another window is active still belongs to the main window.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        (void)QTest::qWaitForWindowActive(&other);  // the check below tells whether it became active
+        observed.activeBeforeTheBox = QApplication::activeWindow();
+        {
+            ModalScript script;
+            script.Then([](QWidget* box) {
+                observed.boxOwner = box->parentWidget();
+                box->close();
+            });
+            ShowInformationBox(QStringLiteral("Find was cancelled"));
+        }
         // Closing with photographs listed ends the program at once, without a question.
         Form1->Memo1->Lines().Add(QStringLiteral("/photos/beach.jpg"));
         Form1->close();
@@ -89,6 +108,8 @@ TEST(Startup, SetsTheTitleBuildsTheWindowShowsItCentredAndEndsWithStatusZeroWhen
     EXPECT_EQ(observed.focus, nullptr);
     EXPECT_EQ(observed.listLines, 0);
     EXPECT_EQ(observed.status, QString());
+    EXPECT_EQ(observed.boxOwner, Form1);
+    EXPECT_NE(observed.activeBeforeTheBox, Form1);
     ASSERT_NE(Form1, nullptr);
     EXPECT_FALSE(Form1->isVisible());
 }

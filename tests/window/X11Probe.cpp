@@ -1,6 +1,9 @@
-// kzm-x11-probe TITLE [--close] [--timeout SECONDS]
+// kzm-x11-probe TITLE [--close] [--timeout SECONDS] [--settle MILLISECONDS] [--frame]
 // Waits until a viewable window titled TITLE exists on $DISPLAY and prints its client area as
-// "left top width height" in screen coordinates. With --close it then asks the window to close
+// "left top width height" in screen coordinates. With --settle it first waits until that has not
+// changed for the time given (a window manager frames and places a window after it appears), and
+// with --frame it prints first the window manager's frame around it (the top-level window that
+// holds it, the client area itself without a window manager) and then the client area. With --close it then asks the window to close
 // the way a window manager's close box does (WM_DELETE_WINDOW). Exit status 0 when the window was
 // found, 1 when it did not appear in time, 2 for a usage error or no display.
 #include <X11/Xatom.h>
@@ -68,6 +71,30 @@ std::optional<Window> FindWindow(Display* display, Window parent, const std::str
     return std::nullopt;
 }
 
+// The top-level window holding window: itself without a window manager, else the frame.
+Window TopLevel(Display* display, Window window) {
+    for (;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return window;
+        XData<Window> owned(children);
+        if (parent == root || parent == 0) return window;
+        window = parent;
+    }
+}
+
+// "left top width height" of a window in screen coordinates.
+std::string Geometry(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+    return std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(attributes.width) + " " +
+           std::to_string(attributes.height);
+}
+
 void RequestClose(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -89,12 +116,18 @@ int main(int argc, char** argv) {
     }
     const std::string title = argv[1];
     bool close = false;
+    bool frame = false;
     int timeoutSeconds = 30;
+    int settleMs = 0;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--close") == 0) {
             close = true;
         } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
             timeoutSeconds = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--settle") == 0 && i + 1 < argc) {
+            settleMs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--frame") == 0) {
+            frame = true;
         } else {
             std::fprintf(stderr, "kzm-x11-probe: unknown argument %s\n", argv[i]);
             return 2;
@@ -109,12 +142,21 @@ int main(int argc, char** argv) {
     while (std::chrono::steady_clock::now() < deadline) {
         const Window root = DefaultRootWindow(display.get());
         if (auto window = FindWindow(display.get(), root, title, 2)) {
-            XWindowAttributes attributes{};
-            XGetWindowAttributes(display.get(), *window, &attributes);
-            int left = 0, top = 0;
-            Window child = 0;
-            XTranslateCoordinates(display.get(), *window, root, 0, 0, &left, &top, &child);
-            std::printf("%d %d %d %d\n", left, top, attributes.width, attributes.height);
+            auto measure = [&] { return Geometry(display.get(), frame ? TopLevel(display.get(), *window) : *window) +
+                                        (frame ? " " + Geometry(display.get(), *window) : std::string()); };
+            std::string seen = measure();
+            for (auto stableSince = std::chrono::steady_clock::now();
+                 std::chrono::steady_clock::now() - stableSince < std::chrono::milliseconds(settleMs) &&
+                 std::chrono::steady_clock::now() < deadline;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                XSync(display.get(), False);
+                const std::string now = measure();
+                if (now != seen) {
+                    seen = now;
+                    stableSince = std::chrono::steady_clock::now();
+                }
+            }
+            std::printf("%s\n", seen.c_str());
             if (close) RequestClose(display.get(), *window);
             return 0;
         }

@@ -382,19 +382,20 @@ TEST(RaceWhileSaving, SomethingPutAtTheNameMeanwhileIsNotReplaced) {
 }
 
 // The photograph's folder looked up through a symbolic link that is switched to another folder,
-// or moved away, after the photograph was opened (the tool is held as it closes the photograph):
-// the copy goes into the folder the photograph was read from, and nothing is made or replaced
-// anywhere else.
+// moved away or deleted after the photograph was opened (the tool is held as it closes the
+// photograph): the copy goes into the folder the photograph was read from, or nowhere when it is
+// gone, and nothing is made or replaced anywhere else.
 TEST(RaceWhileSaving, TheCopyGoesIntoTheFolderThePhotographWasReadFrom) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
     struct Case {
         const char* name;
         const char* change;  // shell command run in the root folder
-        const char* copyLandsIn;
+        const char* copyLandsIn;  // none: the copy fails
     };
     const Case cases[] = {
         {"the link switched to another folder", "ln -sfn B link.new && mv -T link.new link", "A"},
         {"the folder moved away", "mv A A-moved", "A-moved"},
+        {"the folder deleted", "mv A A-deleted && rm -r A-deleted", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,18 +415,23 @@ TEST(RaceWhileSaving, TheCopyGoesIntoTheFolderThePhotographWasReadFrom) {
             scratch, photo, "",
             TMeddling{"close", calls.photographClose, "cd " + Quoted(root.Path().string()) + " && " + c.change});
         ASSERT_NE(run.log.find("(DELAYED)"), std::string::npos) << run.log;
-        EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(run.printed, photo + ": written " + root.File("link/beach_kzm.jpg") + "\n");
-        const fs::path landed = root.Path() / c.copyLandsIn;
-        EXPECT_TRUE(IsWholeCopy((landed / "beach_kzm.jpg").string()));
-        TJPEGImage copy;
-        copy.ReadFromFile((landed / "beach_kzm.jpg").string());
-        EXPECT_EQ(copy.PixelWidth(), 600);  // from A's 1200 x 800 photograph
-        EXPECT_EQ(FilesIn(landed), (std::vector<std::string>{"beach.jpg", "beach_kzm.jpg"}));
+        if (c.copyLandsIn) {
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(run.printed, photo + ": written " + root.File("link/beach_kzm.jpg") + "\n");
+            const fs::path landed = root.Path() / c.copyLandsIn;
+            EXPECT_TRUE(IsWholeCopy((landed / "beach_kzm.jpg").string()));
+            TJPEGImage copy;
+            copy.ReadFromFile((landed / "beach_kzm.jpg").string());
+            EXPECT_EQ(copy.PixelWidth(), 600);  // from A's 1200 x 800 photograph
+            EXPECT_EQ(FilesIn(landed), (std::vector<std::string>{"beach.jpg", "beach_kzm.jpg"}));
+        } else {
+            EXPECT_EQ(run.status, 1) << run.errors;
+            EXPECT_EQ(run.printed, photo + ": failed: Cannot create file " + root.File("link/beach_kzm.jpg") + "\n");
+        }
         EXPECT_EQ(FilesIn(root.Path() / "B"), (std::vector<std::string>{"beach.jpg", "beach_kzm.jpg"}));
         EXPECT_EQ(ReadFileBytes(root.File("B/beach_kzm.jpg")), (std::vector<uint8_t>{'B', 's', ' ', 'c', 'o', 'p', 'y'}));
         EXPECT_EQ(ReadFileBytes(root.File("B/beach.jpg")), otherPhotograph);
-        if (std::string(c.copyLandsIn) != "A") {
+        if (!c.copyLandsIn || std::string(c.copyLandsIn) != "A") {
             EXPECT_FALSE(fs::exists(root.Path() / "A"));  // not made again
         }
     }

@@ -204,7 +204,7 @@ TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
     photograph.permissions = CopyPermissions(permissions);
     // The copy goes where the photograph was found, and may not take the photograph's place.
     photograph.folder = std::move(folder);
-    photograph.photograph = identity;
+    photograph.original = identity;
     return photograph;
 }
 
@@ -230,9 +230,10 @@ TResizeResult SaveReducedCopy(const TReducedPhotograph& photograph) {
     if (photograph.directory.empty()) throw EInOutError::CannotCreateDirectory();
     const std::string path = photograph.directory + photograph.outputName;
     if (!photograph.folder) throw EFCreateError(path);
-    // What holds the name is checked, and the new file made beside it, before any encoding work.
+    // What holds the name is checked, and the new file made beside it, before the copy is encoded
+    // (unless it was encoded ahead).
     TReplacingFileStream file(*photograph.folder, photograph.outputName, path, photograph.permissions,
-                              photograph.photograph);
+                              photograph.original);
     if (photograph.encoded) {
         photograph.encoded->WriteToStream(file);
     } else {

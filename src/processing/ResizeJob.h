@@ -46,7 +46,7 @@ struct TReducedPhotograph {
     std::string outputName;   // the copy's file name
     unsigned permissions = 0; // the copy's mode bits: the photograph's read and write bits, and the owner's write
     TSharedFolder folder;     // the folder the photograph was read from, where the copy goes
-    TFileIdentity photograph; // the file read, which the copy must never replace
+    TFileIdentity original;   // the photograph's file as read, which the copy must never replace
     // The copy already encoded (EncodeAhead), or none: saving then encodes it.
     std::shared_ptr<TJPEGImage> encoded;
 };

@@ -140,6 +140,7 @@ bool IsHiddenNameOf(const std::string& name, const std::string& copyName) {
 }
 
 bool IsWholeCopy(const std::string& path) {
+    if (!fs::is_regular_file(path)) return false;
     const std::vector<uint8_t> bytes = ReadFileBytes(path);
     if (bytes.size() < 4 || bytes[bytes.size() - 2] != 0xFF || bytes.back() != 0xD9) return false;
     TJPEGImage written;
@@ -419,7 +420,7 @@ TEST(RaceWhileSaving, TheCopyGoesIntoTheFolderThePhotographWasReadFrom) {
             EXPECT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(run.printed, photo + ": written " + root.File("link/beach_kzm.jpg") + "\n");
             const fs::path landed = root.Path() / c.copyLandsIn;
-            EXPECT_TRUE(IsWholeCopy((landed / "beach_kzm.jpg").string()));
+            ASSERT_TRUE(IsWholeCopy((landed / "beach_kzm.jpg").string()));
             TJPEGImage copy;
             copy.ReadFromFile((landed / "beach_kzm.jpg").string());
             EXPECT_EQ(copy.PixelWidth(), 600);  // from A's 1200 x 800 photograph

@@ -258,6 +258,7 @@ TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
                         }
                         case TAfter::Written:
                             EXPECT_EQ(run.printed, photo + ": written " + copy + "\n");
+                            EXPECT_NE(run.log.find(" renameat("), std::string::npos) << "no plain rename:\n" << run.log;
                             newCopyInPlace = true;
                             break;
                         case TAfter::Killed:

@@ -5,11 +5,12 @@
 // the file system offers one, otherwise a hidden name made just for it) and are flushed to the
 // disk. Only then does the new file take the final name, in one step that cannot replace anything
 // but what was checked: an empty name is taken only while it is still empty (the unnamed file is
-// linked straight to it), and a file at the name is exchanged for the new one and kept only if it
-// is still a file that may be replaced; anything else put there meanwhile is put back. At every
-// moment, a power cut or a kill included, the name holds nothing, the whole old file or the whole
-// new one. The name itself is never opened, so nothing it points at (a link to a photograph, a
-// device, a pipe) is written.
+// linked straight to it), and a file at the name is exchanged for the new one, the file that came
+// out being deleted only if it is still one that may be replaced; anything else put there
+// meanwhile is put back. Where the file system lacks these one-step calls, a plain rename right
+// after the name was looked at does it. At every moment, a power cut or a kill included, the name
+// holds nothing, the whole old file or the whole new one. The name itself is never opened, so
+// nothing it points at (a link to a photograph, a device, a pipe) is written.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -70,9 +70,6 @@ kzm::TJobReport ResizeOne(const std::string& path) {
             case kzm::TResizeOutcome::Unreadable:
                 report.line = path + ": passed over (cannot be read)";
                 break;
-            case kzm::TResizeOutcome::NoDirectory:
-                report.line = path + ": passed over (its folder cannot be made)";
-                break;
         }
     } catch (const std::exception& error) {
         report.line = path + ": failed: " + error.what();

@@ -20,9 +20,12 @@ namespace {
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr int kNameAttempts = 100;
 
-// A hidden name beside the final one that tells what it is, should a kill leave it behind:
-// ".beach_kzm.jpg.kzmresize-unfinished-k3x9q2mz". Long final names are cut so that it fits.
-std::string TemporaryNameFor(const std::string& finalName) {
+// renameat2's flags fail this way where the kernel or the file system does not know them.
+bool NotSupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+}  // namespace
+
+std::string UnfinishedNameFor(const std::string& finalName) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static std::atomic<uint64_t> counter{0};
     uint64_t random = 0;
@@ -34,11 +37,21 @@ std::string TemporaryNameFor(const std::string& finalName) {
     }
     std::string suffix = ".kzmresize-unfinished-";
     for (int i = 0; i < 8; ++i, random /= 36) suffix += kLetters[random % 36];
-    const size_t room = NAME_MAX - 1 - suffix.size();
-    return "." + finalName.substr(0, room) + suffix;
+    size_t cut = NAME_MAX - 1 - suffix.size();
+    if (cut >= finalName.size()) return "." + finalName + suffix;
+    // Never inside a character: a UTF-8 continuation byte (10xxxxxx) is not where one begins.
+    while (cut > 0 && (static_cast<unsigned char>(finalName[cut]) & 0xC0) == 0x80) --cut;
+    return "." + finalName.substr(0, cut) + suffix;
 }
 
-}  // namespace
+TReplacingFileStream::TReplacingFileStream(const TFileDescriptor& folder, const std::string& name,
+                                           const std::string& path, unsigned permissions,
+                                           std::optional<TFileIdentity> keep)
+    : path_(path), name_(name), keep_(keep) {
+    if (name_.empty() || name_.find('/') != std::string::npos) throw EFCreateError(path_);
+    folder_.Reset(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0));
+    Start(permissions);
+}
 
 TReplacingFileStream::TReplacingFileStream(const std::string& path, unsigned permissions)
     : path_(path), name_(ExtractFileName(path)) {
@@ -46,18 +59,20 @@ TReplacingFileStream::TReplacingFileStream(const std::string& path, unsigned per
     if (name_.empty()) throw EFCreateError(path_);
     // Everything below happens relative to this one folder, whatever its path comes to mean later.
     folder_.Reset(::open(folderPath.empty() ? "." : folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Start(permissions);
+}
+
+void TReplacingFileStream::Start(unsigned permissions) {
     struct stat info {};
     // A folder without any write permission bit is read-only for everyone, as a file without one
     // is: root, who could write there anyway, is refused too.
     if (!folder_.Valid() || ::fstat(folder_.Get(), &info) != 0 || (info.st_mode & kAnyWriteBit) == 0)
         throw EFCreateError(path_);
 
+    // What holds the name is checked now, before the caller does any work for the new file, and
+    // again when the new file takes the name.
     if (::fstatat(folder_.Get(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        // Only a plain file that its user may write is replaced. A link is never followed nor
-        // replaced: it may point at the photograph itself, at a device or at another folder.
-        const bool replaceable = S_ISREG(info.st_mode) && (info.st_mode & kAnyWriteBit) != 0 &&
-                                 ::faccessat(folder_.Get(), name_.c_str(), W_OK, AT_EACCESS) == 0;
-        if (!replaceable) throw EFCreateError(path_);
+        if (!MayReplace(name_, info)) throw EFCreateError(path_);
     } else if (errno != ENOENT) {
         throw EFCreateError(path_);
     }
@@ -67,7 +82,7 @@ TReplacingFileStream::TReplacingFileStream(const std::string& path, unsigned per
     // EOPNOTSUPP: a file system without unnamed files; EISDIR or EINVAL: a kernel without them.
     if (!file_.Valid() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; attempt < kNameAttempts && !file_.Valid(); ++attempt) {
-            std::string name = TemporaryNameFor(name_);
+            std::string name = UnfinishedNameFor(name_);
             file_.Reset(
                 ::openat(folder_.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
             if (file_.Valid()) {
@@ -103,6 +118,16 @@ void TReplacingFileStream::SetPosition(uint64_t position) {
     if (file_.Valid()) ::lseek(file_.Get(), static_cast<off_t>(position), SEEK_SET);
 }
 
+bool TReplacingFileStream::MayReplace(const std::string& name, const struct stat& info) const {
+    // Only a plain file that its user may write is replaced. A link is never followed nor
+    // replaced: it may point at the photograph itself, at a device or at another folder. Nor is
+    // the photograph itself under another name of it (a hard link, or the file a link to the
+    // copy's name led to): replacing that name could take away the only picture.
+    if (!S_ISREG(info.st_mode) || (info.st_mode & kAnyWriteBit) == 0) return false;
+    if (keep_ && *keep_ == IdentityOf(info)) return false;
+    return ::faccessat(folder_.Get(), name.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool TReplacingFileStream::IsOurs(const std::string& name) const {
     // Someone who may write in the folder could have put another file under the hidden name.
     struct stat atName {}, ours {};
@@ -111,16 +136,90 @@ bool TReplacingFileStream::IsOurs(const std::string& name) const {
            atName.st_ino == ours.st_ino;
 }
 
-bool TReplacingFileStream::LinkUnder(std::string& name) {
+bool TReplacingFileStream::LinkAs(const std::string& name) const {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", file_.Get());
+    if (::linkat(AT_FDCWD, self, folder_.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    // Without /proc an unnamed file can still be linked by its descriptor, by root only.
+    return errno == ENOENT && ::linkat(file_.Get(), "", folder_.Get(), name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+bool TReplacingFileStream::LinkUnder(std::string& name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        name = TemporaryNameFor(name_);
-        if (::linkat(AT_FDCWD, self, folder_.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        // Without /proc an unnamed file can still be linked by its descriptor, by root only.
-        if (errno == ENOENT && ::linkat(file_.Get(), "", folder_.Get(), name.c_str(), AT_EMPTY_PATH) == 0)
-            return true;
+        name = UnfinishedNameFor(name_);
+        if (LinkAs(name)) return true;
         if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+TReplacingFileStream::TTaking TReplacingFileStream::TakeEmptyName() {
+    if (temporaryName_.empty()) {
+        // A link never replaces anything, so whatever appeared at the name since the check stays;
+        // and the new file never had another name that a kill could leave behind.
+        if (LinkAs(name_)) return TTaking::Taken;
+        return errno == EEXIST ? TTaking::NameChanged : TTaking::Failed;
+    }
+    if (::renameat2(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return TTaking::NameChanged;
+        if (!NotSupported(errno)) return TTaking::Failed;
+        // A file system that cannot rename without replacing: the plain rename, right after the
+        // name was found empty.
+        if (::renameat(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str()) != 0) return TTaking::Failed;
+    }
+    temporaryName_.clear();
+    return TTaking::Taken;
+}
+
+TReplacingFileStream::TTaking TReplacingFileStream::ReplaceFileAtName() {
+    // The exchange needs the new file under a name of its own.
+    if (temporaryName_.empty()) {
+        std::string name;
+        if (!LinkUnder(name)) return TTaking::Failed;
+        temporaryName_ = std::move(name);
+    }
+    if (::renameat2(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT) return TTaking::NameChanged;  // the name was emptied since it was looked at
+        if (!NotSupported(errno)) return TTaking::Failed;
+        // A file system that cannot exchange two names: the plain rename, right after the file at
+        // the name was found replaceable.
+        if (::renameat(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str()) != 0) return TTaking::Failed;
+        temporaryName_.clear();
+        return TTaking::Taken;
+    }
+    // The new file holds the name now, and what it displaced is under the hidden name: it goes if
+    // it is still something that may be replaced, and otherwise (something was put at the name
+    // since it was looked at) it is given its name back.
+    struct stat displaced {};
+    if (::fstatat(folder_.Get(), temporaryName_.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+        MayReplace(temporaryName_, displaced)) {
+        ::unlinkat(folder_.Get(), temporaryName_.c_str(), 0);
+        temporaryName_.clear();
+        return TTaking::Taken;
+    }
+    if (::renameat2(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str(), RENAME_EXCHANGE) != 0) {
+        // It cannot be given back (the folder changed under us): the hidden name keeps it, and it
+        // must not be deleted as if it were ours.
+        temporaryName_.clear();
+    }
+    return TTaking::Failed;
+}
+
+bool TReplacingFileStream::TakeName() {
+    // Each round looks at the name and takes it in one step that fails if the name changed since;
+    // a change sends it round again (another copy of the same name written at the same moment, for
+    // instance, is replaced as any earlier copy is).
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        struct stat held {};
+        TTaking taking;
+        if (::fstatat(folder_.Get(), name_.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!MayReplace(name_, held)) return false;
+            taking = ReplaceFileAtName();
+        } else {
+            if (errno != ENOENT) return false;
+            taking = TakeEmptyName();
+        }
+        if (taking != TTaking::NameChanged) return taking == TTaking::Taken;
     }
     return false;
 }
@@ -134,21 +233,12 @@ void TReplacingFileStream::Commit() {
         Discard();
         throw EFWriteError(path_);
     }
-    // The data is on the disk before any name points at it, so a power cut after the rename
+    // The data is on the disk before any name points at it, so a power cut after the name is taken
     // cannot leave the name on a file that is empty or cut short.
-    if (temporaryName_.empty()) {
-        std::string name;
-        if (!LinkUnder(name)) {
-            Discard();
-            throw EFCreateError(path_);
-        }
-        temporaryName_ = std::move(name);
-    }
-    if (::renameat(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str()) != 0) {
+    if (!TakeName()) {
         Discard();
         throw EFCreateError(path_);
     }
-    temporaryName_.clear();
     // The data was flushed; whatever close could still report concerns nothing that was not written.
     file_.Close();
     folder_.Reset();

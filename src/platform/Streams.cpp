@@ -19,13 +19,22 @@ void TStream::ReadBuffer(void* buffer, size_t count) {
 
 // ---------------------------------------------------------------------------------------------
 
-TFileStream::TFileStream(const std::string& path, TFileMode) : path_(path) {
-    // O_NONBLOCK: a named pipe without a writer would otherwise block the open for ever; it is
-    // refused below like every file that is not a regular one. Regular files ignore the flag.
-    fd_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+// O_NONBLOCK: a named pipe without a writer would otherwise block the open for ever; it is refused
+// by Take like every file that is not a regular one. Regular files ignore the flag.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+TFileStream::TFileStream(const std::string& path, TFileMode) : path_(path) { Take(::open(path.c_str(), kReadFlags)); }
+
+TFileStream::TFileStream(const TFileDescriptor& folder, const std::string& name, const std::string& path)
+    : path_(path) {
+    Take(::openat(folder.Get(), name.c_str(), kReadFlags));
+}
+
+void TFileStream::Take(int fd) {
+    fd_.Reset(fd);
     struct stat info {};
     // open() succeeds on a directory here; only a regular file counts as an openable photograph.
-    if (!fd_.Valid() || ::fstat(fd_.Get(), &info) != 0 || !S_ISREG(info.st_mode)) throw EFOpenError(path);
+    if (!fd_.Valid() || ::fstat(fd_.Get(), &info) != 0 || !S_ISREG(info.st_mode)) throw EFOpenError(path_);
 }
 
 size_t TFileStream::Read(void* buffer, size_t count) {
@@ -52,6 +61,12 @@ unsigned TFileStream::Permissions() const {
     struct stat info {};
     if (::fstat(fd_.Get(), &info) != 0) return 0;
     return static_cast<unsigned>(info.st_mode & 0777);
+}
+
+TFileIdentity TFileStream::Identity() const {
+    struct stat info {};
+    if (::fstat(fd_.Get(), &info) != 0) return {};
+    return IdentityOf(info);
 }
 
 uint64_t TFileStream::Position() const {

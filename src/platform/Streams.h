@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/FileIdentity.h"
 #include "platform/LargeMemory.h"
 
 namespace kzm {
@@ -38,6 +39,8 @@ class TFileStream : public TStream {
 public:
     // Raises EFOpenError with the path when it cannot be opened or is no regular file.
     TFileStream(const std::string& path, TFileMode mode);
+    // The file name inside an open folder, for reading; path names it in EFOpenError.
+    TFileStream(const TFileDescriptor& folder, const std::string& name, const std::string& path);
 
     size_t Read(void* buffer, size_t count) override;
     // A stream opened for reading takes no bytes: raises EFWriteError naming the file.
@@ -48,8 +51,13 @@ public:
 
     // The file's permission bits (read, write and execute for owner, group and others).
     unsigned Permissions() const;
+    // The file's device and inode numbers.
+    TFileIdentity Identity() const;
 
 private:
+    // Takes the descriptor opened for path; raises EFOpenError unless it is a regular file.
+    void Take(int fd);
+
     std::string path_;
     TFileDescriptor fd_;
 };

@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/MulDiv.h"
+#include "platform/ReplacingFileStream.h"
 #include "processing/ColourConversionCache.h"
 #include "processing/IccProfile.h"
 #include "processing/InkResampler.h"
@@ -181,10 +182,14 @@ TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
     // its size.
     ResamplingRowSink rows(targetHeight);
     unsigned permissions = 0;
+    TSharedFolder folder;
+    TFileIdentity identity;
     try {
-        TFileStream file(photograph.directory + fileName, TFileMode::OpenReadShareDenyWrite);
-        permissions = file.Permissions();
-        DecodeJpeg(file, file.Size(), DefaultJPEGSettings, rows);
+        TOpenedPhotograph opened = OpenPhotograph(path);
+        permissions = opened.file.Permissions();
+        folder = std::move(opened.folder);
+        identity = opened.identity;
+        DecodeJpeg(opened.file, opened.file.Size(), DefaultJPEGSettings, rows);
     } catch (...) {
         return photograph;
     }
@@ -197,6 +202,9 @@ TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
     photograph.reduced = rows.Reduced();
     photograph.outputName = OutputFileName(fileName);
     photograph.permissions = CopyPermissions(permissions);
+    // The copy goes where the photograph was found, and may not take the photograph's place.
+    photograph.folder = std::move(folder);
+    photograph.original = identity;
     return photograph;
 }
 
@@ -217,20 +225,25 @@ TResizeResult SaveReducedCopy(const TReducedPhotograph& photograph) {
     TResizeResult result;
     result.outcome = photograph.outcome;
     if (photograph.outcome != TResizeOutcome::Written) return result;
-    bool saved = false;
+    // A path without a folder part is read from the current folder but gives no folder to save
+    // into, as MakeDirectoryPath refuses an empty path.
+    if (photograph.directory.empty()) throw EInOutError::CannotCreateDirectory();
+    const std::string path = photograph.directory + photograph.outputName;
+    if (!photograph.folder) throw EFCreateError(path);
+    // What holds the name is checked, and the new file made beside it, before the copy is encoded
+    // (unless it was encoded ahead).
+    TReplacingFileStream file(*photograph.folder, photograph.outputName, path, photograph.permissions,
+                              photograph.original);
     if (photograph.encoded) {
-        // What SaveJpegFile does, with the bytes already made: WriteToFile checks the name first.
-        saved = MakeDirectoryPath(photograph.directory);
-        if (saved) photograph.encoded->WriteToFile(photograph.directory + photograph.outputName, photograph.permissions);
+        photograph.encoded->WriteToStream(file);
     } else {
-        saved = SaveJpegFile(photograph.reduced, photograph.directory, photograph.outputName, kOutputQuality,
-                             photograph.permissions);
+        TJPEGImage jpeg;
+        jpeg.CopyFromBitmap(photograph.reduced);
+        jpeg.SetQuality(kOutputQuality);
+        jpeg.WriteToStream(file);
     }
-    if (!saved) {
-        result.outcome = TResizeOutcome::NoDirectory;
-        return result;
-    }
-    result.outputPath = photograph.directory + photograph.outputName;
+    file.Commit();
+    result.outputPath = path;
     return result;
 }
 

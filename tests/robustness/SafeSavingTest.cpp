@@ -66,9 +66,10 @@ int CopyHeight(const std::string& path) {
     return picture.Height();
 }
 
-// Every kind of thing that can hold the copy's name. Only a plain file that may be written is
-// replaced, by a new file: other names of the old one (a hard link to the photograph itself) keep
-// their bytes. Anything else is refused before any work with "Cannot create file", and left as it is.
+// Every kind of thing that can hold the copy's name. Only a plain file that may be written and is
+// not the photograph itself is replaced, by a new file: other names of the old one (a hard link in
+// another folder) keep their bytes. Anything else is refused with "Cannot create file", and left as
+// it is.
 TEST(WhatHoldsTheCopysName, OnlyAWritablePlainFileIsReplacedAndNoOtherFileChanges) {
     struct Case {
         const char* name;
@@ -79,7 +80,14 @@ TEST(WhatHoldsTheCopysName, OnlyAWritablePlainFileIsReplacedAndNoOtherFileChange
         {"nothing", [](auto&, auto&, auto&) {}, true},
         {"a writable file", [](auto&, auto& copy, auto&) { WriteFileBytes(copy, {'o', 'l', 'd'}); }, true},
         {"a hard link to the photograph",
-         [](auto& photo, auto& copy, auto&) { ASSERT_EQ(::link(photo.c_str(), copy.c_str()), 0); }, true},
+         [](auto& photo, auto& copy, auto&) { ASSERT_EQ(::link(photo.c_str(), copy.c_str()), 0); }, false},
+        // The photograph's only picture is at the copy's name: replacing it would lose it.
+        {"the photograph, which the photograph's name is a symbolic link to",
+         [](auto& photo, auto& copy, auto&) {
+             ASSERT_EQ(::rename(photo.c_str(), copy.c_str()), 0);
+             ASSERT_EQ(::symlink("beach_kzm.jpg", photo.c_str()), 0);
+         },
+         false},
         {"a hard link to a file in another folder",
          [](auto&, auto& copy, auto& other) { ASSERT_EQ(::link(other.c_str(), copy.c_str()), 0); }, true},
         {"a read-only file",
@@ -147,6 +155,26 @@ TEST(WhatHoldsTheCopysName, OnlyAWritablePlainFileIsReplacedAndNoOtherFileChange
             after.erase("photos/beach_kzm.jpg");
         }
         EXPECT_EQ(after, expected);  // every other name, hidden ones included, as it was
+    }
+}
+
+// A photograph that is a symbolic link to its own copy's name (a.jpg -> a_kzm.jpg, the only
+// picture), given to the batch tool by its name or in its folder: refused, and the picture kept.
+TEST(WhatHoldsTheCopysName, APhotographLinkedToItsCopysNameIsRefusedByTheBatchTool) {
+    for (const bool byFolder : {false, true}) {
+        SCOPED_TRACE(byFolder ? "the folder given" : "the photograph given");
+        TempDir dir;
+        const std::string copy = dir.File("a_kzm.jpg");
+        WriteTestJpeg(copy, 300, 600);
+        ASSERT_EQ(::symlink("a_kzm.jpg", dir.File("a.jpg").c_str()), 0);
+        const std::vector<uint8_t> picture = ReadFileBytes(copy);
+        int status = -1;
+        const std::string printed = RunShellOutput(
+            Quoted(KZM_BATCH_TOOL) + " -j 1 " + Quoted(byFolder ? dir.Path().string() : dir.File("a.jpg")), &status);
+        EXPECT_NE(printed.find(dir.File("a.jpg") + ": failed: Cannot create file " + copy + "\n"), std::string::npos)
+            << printed;
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(ReadFileBytes(copy), picture);
     }
 }
 

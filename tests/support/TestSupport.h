@@ -13,6 +13,8 @@ namespace kzm::test {
 class TempDir {
 public:
     TempDir();
+    // A fresh folder in base (another file system, for instance).
+    explicit TempDir(const std::filesystem::path& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

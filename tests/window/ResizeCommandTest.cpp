@@ -120,20 +120,26 @@ TEST_F(ResizeCommandTest, AListWhereNothingQualifiesStillEndsWithResizingComplet
 }
 
 // What stands where b's copy would go: a file without write permission (read-only for every user,
-// root included) or a folder of that name.
-enum class Blocker { Folder, ReadOnlyFile };
+// root included), a folder of that name, or the photograph itself, b.jpg being a symbolic link to
+// its copy's name.
+enum class Blocker { Folder, ReadOnlyFile, ThePhotograph };
 
 class OutputBlockedTest : public ResizeCommandTest, public ::testing::WithParamInterface<Blocker> {};
 
 TEST_P(OutputBlockedTest, AnOutputThatCannotBeCreatedEndsTheBatchAtItsLineWithTheErrorBox) {
     const std::string blocked = folder.File("b_kzm.jpg");
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) WritePhoto(folder.File(name), 300, 500);
     if (GetParam() == Blocker::ReadOnlyFile) {
         WriteFileBytes(blocked, {1, 2, 3});
         std::filesystem::permissions(blocked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-    } else {
+    } else if (GetParam() == Blocker::Folder) {
         ASSERT_TRUE(std::filesystem::create_directory(blocked));
+    } else {
+        std::filesystem::rename(folder.File("b.jpg"), blocked);
+        std::filesystem::create_symlink("b_kzm.jpg", folder.File("b.jpg"));
     }
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) WritePhoto(folder.File(name), 300, 500);
+    const std::vector<uint8_t> blockerBytes =
+        GetParam() == Blocker::Folder ? std::vector<uint8_t>{} : ReadFileBytes(blocked);
     List({folder.File("a.jpg"), folder.File("b.jpg"), folder.File("c.jpg")});
 
     BoxSeen seen;
@@ -148,16 +154,28 @@ TEST_P(OutputBlockedTest, AnOutputThatCannotBeCreatedEndsTheBatchAtItsLineWithTh
     EXPECT_FALSE(std::filesystem::exists(folder.File("c_kzm.jpg")));  // never attempted
     EXPECT_EQ(form->StatusBar1->SimpleText(), QStringLiteral("Resizing - please wait..."));
     EXPECT_EQ(form->Memo1->Lines().Count(), 3);
+    if (GetParam() != Blocker::Folder) {
+        EXPECT_EQ(ReadFileBytes(blocked), blockerBytes);  // left as it was
+    }
 
     // The next Resize starts again from the first line.
     std::filesystem::remove(blocked);
+    if (GetParam() == Blocker::ThePhotograph) {
+        std::filesystem::remove(folder.File("b.jpg"));
+        WritePhoto(folder.File("b.jpg"), 300, 500);
+    }
     std::filesystem::remove(folder.File("a_kzm.jpg"));
     EXPECT_EQ(Resize().text, QStringLiteral("Resizing complete"));
     for (const char* output : {"a_kzm.jpg", "b_kzm.jpg", "c_kzm.jpg"}) EXPECT_EQ(JpegHeight(folder.File(output)), 400) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(By, OutputBlockedTest, ::testing::Values(Blocker::Folder, Blocker::ReadOnlyFile),
-                         [](const auto& info) { return info.param == Blocker::Folder ? "Folder" : "ReadOnlyFile"; });
+INSTANTIATE_TEST_SUITE_P(By, OutputBlockedTest,
+                         ::testing::Values(Blocker::Folder, Blocker::ReadOnlyFile, Blocker::ThePhotograph),
+                         [](const auto& info) {
+                             return info.param == Blocker::Folder         ? "Folder"
+                                    : info.param == Blocker::ReadOnlyFile ? "ReadOnlyFile"
+                                                                          : "ThePhotographLinkedToItsCopysName";
+                         });
 
 TEST_F(ResizeCommandTest, AFailureOnTheFirstLineLeavesTheStatusLineAsItWas) {
     WritePhoto(folder.File("a.jpg"), 300, 500);

@@ -13,6 +13,7 @@ packages=(
   libx11-dev libxtst-dev desktop-file-utils appstream
   strace
   dpkg-dev file lintian
+  debhelper devscripts libjpeg-dev appstream-util xdg-utils libglib2.0-bin
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"

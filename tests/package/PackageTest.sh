@@ -89,8 +89,10 @@ head -1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-ma
 grep -qx "License: MIT" "$copyright" || { echo "the copyright file names no MIT licence"; exit 1; }
 grep -q "Permission is hereby granted, free of charge" "$copyright" || { echo "the copyright file lacks the licence text"; exit 1; }
 
+# Control-flow protection is not asked for: Debian 12's C start files (crt1.o, crti.o) carry no
+# IBT/SHSTK marking, so no program linked there can have it.
 if command -v hardening-check > /dev/null; then
-  hardening-check "$root/usr/bin/kzmresize" "$root/usr/bin/kzmresize-batch"
+  hardening-check --nocfprotection "$root/usr/bin/kzmresize" "$root/usr/bin/kzmresize-batch"
 fi
 
 desktop-file-validate "$root/usr/share/applications/$id.desktop"

@@ -63,16 +63,20 @@ mkdir -p "$system/applications" "$home/xdg"
 printf '[Desktop Entry]\nType=Application\nName=Image Viewer\nExec=true %%f\nMimeType=image/jpeg;\n' \
   > "$system/applications/viewer.desktop"
 update-desktop-database "$system/applications"
+# ~/.local/bin on the PATH, as Debian's .profile puts it there: GLib passes over an entry whose
+# program it cannot find.
 in_home() {
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION \
-      HOME="$home" XDG_DATA_DIRS="$system" XDG_CONFIG_DIRS="$home/xdg" "$@"
+      HOME="$home" PATH="$home/.local/bin:$PATH" XDG_DATA_DIRS="$system" XDG_CONFIG_DIRS="$home/xdg" "$@"
 }
-default_line="Default application for “image/jpeg”: viewer.desktop"
-in_home gio mime image/jpeg | grep -qx "$default_line" || { echo "the viewer is not the default to begin with"; exit 1; }
-in_home cmake --install "$build" --prefix "$home/.local"
+# The first line of `gio mime` names the default: "Default application for “image/jpeg”: X.desktop"
+# (the quotes as the locale has them).
+gio_default() { in_home gio mime image/jpeg | sed -n '1s/^Default application for .*: \(.*\.desktop\)$/\1/p'; }
+[[ "$(gio_default)" == viewer.desktop ]] || { echo "the viewer is not the default to begin with"; exit 1; }
+in_home cmake --install "$build" --prefix "$home/.local" > /dev/null
 answer=$(in_home gio mime image/jpeg)
 echo "$answer"
-grep -qx "$default_line" <<< "$answer" || { echo "a user install took the viewer's place as the default"; exit 1; }
+[[ "$(gio_default)" == viewer.desktop ]] || { echo "a user install took the viewer's place as the default"; exit 1; }
 grep -qx "	$id.desktop" <<< "$answer" || { echo "a user install is not offered for JPEG files"; exit 1; }
 if command -v xdg-mime > /dev/null; then
   [[ "$(in_home xdg-mime query default image/jpeg)" == viewer.desktop ]] || { echo "xdg-mime: the viewer is not the default"; exit 1; }

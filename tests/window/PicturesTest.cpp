@@ -234,7 +234,7 @@ TEST(ThemeIcon, IsTheMarkWithATransparentMarginAtEverySize) {
         const auto bytes = Picture(name);
         ASSERT_GT(bytes.size(), 29u);
         EXPECT_EQ(bytes[25], 6);  // truecolour with alpha
-        const QImage icon = Decoded(name).convertToFormat(QImage::Format_ARGB32);
+        const QImage icon = QImage::fromData(bytes.data(), int(bytes.size())).convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(icon.size(), QSize(size, size));
         const int scale = size / 16, offset = (size - 16 * scale) / 2;
         for (int y = 0; y < size; ++y)

@@ -57,7 +57,7 @@ grep -q '<svg ' "$svg" || { echo "$svg is not an SVG picture"; exit 1; }
 echo "installed and valid: $id"
 
 # A user install (~/.local) into a clean home, on a system whose image viewer opens JPEG files.
-[[ -x $(command -v gio) ]] || { echo "gio is missing: the user install is not checked"; exit 0; }
+command -v gio > /dev/null || { echo "gio is missing: the user install is not checked"; exit 0; }
 system=$home/system
 mkdir -p "$system/applications" "$home/xdg"
 printf '[Desktop Entry]\nType=Application\nName=Image Viewer\nExec=true %%f\nMimeType=image/jpeg;\n' \

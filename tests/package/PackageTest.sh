@@ -12,7 +12,7 @@ source_dir=$1
 version=$2
 probe=$3
 id=example.kelzamor.KZMResize
-appstream_id=org.$id
+appstream_id=org.example.kelzamor.kzmresize
 command -v dpkg-buildpackage > /dev/null || { echo "dpkg-buildpackage is missing: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -9,7 +9,7 @@
 set -euo pipefail
 build=$1
 id=example.kelzamor.KZMResize
-appstream_id=org.$id
+appstream_id=org.example.kelzamor.kzmresize
 prefix=$(mktemp -d)
 home=$(mktemp -d)
 trap 'rm -rf "$prefix" "$home"' EXIT

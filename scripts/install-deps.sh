@@ -15,6 +15,7 @@ packages=(
   dbus-daemon dbus-bin
   weston qt6-wayland
   dpkg-dev file lintian
+  debhelper devscripts libjpeg-dev appstream-util xdg-utils libglib2.0-bin
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -157,11 +158,14 @@ std::vector<std::vector<uint8_t>> IccSegments(const std::vector<uint8_t>& profil
         const size_t begin = i * chunkSize;
         const size_t end = std::min(profile.size(), begin + chunkSize);
         const size_t length = 2 + 12 + 2 + (end - begin);
-        std::vector<uint8_t> segment = {0xFF, 0xE2, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-        const char identifier[] = "ICC_PROFILE";
-        segment.insert(segment.end(), identifier, identifier + sizeof identifier);
-        segment.push_back(static_cast<uint8_t>(i + 1));
-        segment.push_back(static_cast<uint8_t>(count));
+        // The marker, its length, "ICC_PROFILE" with its terminating zero, this chunk's number and
+        // the count, in one piece, then the chunk: the segment is sized once and filled in order.
+        const uint8_t header[] = {0xFF, 0xE2, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+                                  'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0,
+                                  static_cast<uint8_t>(i + 1), static_cast<uint8_t>(count)};
+        std::vector<uint8_t> segment;
+        segment.reserve(sizeof header + (end - begin));
+        segment.insert(segment.end(), std::begin(header), std::end(header));
         segment.insert(segment.end(), profile.begin() + static_cast<ptrdiff_t>(begin),
                        profile.begin() + static_cast<ptrdiff_t>(end));
         segments.push_back(std::move(segment));

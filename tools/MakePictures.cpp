@@ -1,5 +1,6 @@
 // kzm-make-pictures OUTDIR: draws the window's pictures and the application icon and writes them,
-// with the picture blocks that the window's resources hold, into OUTDIR. Running it again gives
+// with the picture blocks that the window's resources hold, into OUTDIR; with them the desktop's
+// icon in every size it is installed in (icon-SIZE.png, icon.svg). Running it again gives
 // the same bytes, so the committed files in resources/ can be checked against a fresh run.
 #include <cstdio>
 #include <exception>
@@ -23,6 +24,9 @@ using kzm::tools::RgbImage;
 
 // The banner is written by the project's own codec, at a quality that keeps the pixel lettering crisp.
 constexpr unsigned kBannerQuality = 95;
+
+// The sizes of the desktop icon in the hicolor theme (besides the scalable SVG).
+constexpr int kThemeIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -75,6 +79,11 @@ int main(int argc, char** argv) {
         WritePicture(folder, "resize", "TGIFImage", EncodeGif(DrawButtonPicture("Resize"), buttonPalette), "gif");
         WriteFile(folder + "/mainicon-16.png", EncodePng(DrawIconPicture(16)));
         WriteFile(folder + "/mainicon-128.png", EncodePng(DrawIconPicture(128)));
+        for (int size : kThemeIconSizes)
+            WriteFile(folder + "/icon-" + std::to_string(size) + ".png",
+                      EncodePngWithTransparency(DrawThemeIcon(size), kThemeIconTransparent));
+        const std::string svg = ThemeIconSvg();
+        WriteFile(folder + "/icon.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kzm-make-pictures: %s\n", error.what());
         return 1;

@@ -62,14 +62,14 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
     return out;
 }
 
-}  // namespace
-
-std::vector<uint8_t> EncodePng(const RgbImage& image) {
+// The whole file; alpha on: colour type 6 with `transparent` pixels at alpha 0.
+std::vector<uint8_t> Encode(const RgbImage& image, bool alpha, uint32_t transparent) {
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     PutBigEndian(header, uint32_t(image.Width()));
     PutBigEndian(header, uint32_t(image.Height()));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, truecolour, deflate, no filter, no interlace
+    // 8 bits, truecolour (with alpha or without), deflate, no filter, no interlace
+    header.insert(header.end(), {8, uint8_t(alpha ? 6 : 2), 0, 0, 0});
     PutChunk(out, "IHDR", header);
 
     std::vector<uint8_t> raw;
@@ -77,12 +77,25 @@ std::vector<uint8_t> EncodePng(const RgbImage& image) {
         raw.push_back(0);  // no filter on this row
         for (int x = 0; x < image.Width(); ++x) {
             const uint32_t colour = image.At(x, y);
+            if (alpha && colour == transparent) {
+                raw.insert(raw.end(), {0, 0, 0, 0});
+                continue;
+            }
             raw.insert(raw.end(), {RgbImage::Red(colour), RgbImage::Green(colour), RgbImage::Blue(colour)});
+            if (alpha) raw.push_back(0xFF);
         }
     }
     PutChunk(out, "IDAT", StoredZlib(raw));
     PutChunk(out, "IEND", {});
     return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const RgbImage& image) { return Encode(image, false, 0); }
+
+std::vector<uint8_t> EncodePngWithTransparency(const RgbImage& image, uint32_t transparent) {
+    return Encode(image, true, transparent);
 }
 
 }  // namespace kzm::tools

@@ -11,4 +11,8 @@ namespace kzm::tools {
 
 std::vector<uint8_t> EncodePng(const RgbImage& image);
 
+// The same as a 32-bit PNG (RGB and alpha): every pixel of the colour `transparent` becomes a
+// fully transparent black pixel, every other one is opaque.
+std::vector<uint8_t> EncodePngWithTransparency(const RgbImage& image, uint32_t transparent);
+
 }  // namespace kzm::tools

@@ -223,6 +223,41 @@ TEST(IconPicture, IsTheMarkInWhiteAndGreyOnBlackAt16And128Pixels) {
     EXPECT_EQ(small.pixel(0, 0) & 0xFFFFFF, 0x000000u);
 }
 
+// The desktop's icon: at every size of the hicolor theme the same mark, with the margin around
+// its frame transparent and the photograph inside the frame opaque black, so that it shows on
+// light and dark panels alike; sizes between multiples of 16 hold the 16-pixel mark centred.
+TEST(ThemeIcon, IsTheMarkWithATransparentMarginAtEverySize) {
+    const QImage mark = Decoded("mainicon-16.png").convertToFormat(QImage::Format_ARGB32);
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const std::string name = "icon-" + std::to_string(size) + ".png";
+        const auto bytes = Picture(name);
+        ASSERT_GT(bytes.size(), 29u);
+        EXPECT_EQ(bytes[25], 6);  // truecolour with alpha
+        const QImage icon = QImage::fromData(bytes.data(), int(bytes.size())).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(icon.size(), QSize(size, size));
+        const int scale = size / 16, offset = (size - 16 * scale) / 2;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const int markX = (x - offset) / scale, markY = (y - offset) / scale;
+                const bool onMark = x >= offset && y >= offset && markX < 16 && markY < 16;
+                const bool margin = !onMark || markX == 0 || markY == 0 || markX == 15 || markY == 15;
+                const QRgb pixel = icon.pixel(x, y);
+                if (margin) {
+                    ASSERT_EQ(qAlpha(pixel), 0) << x << "," << y;
+                } else {
+                    ASSERT_EQ(pixel, mark.pixel(markX, markY)) << x << "," << y;
+                }
+            }
+    }
+    // The scalable icon draws the same squares: a 16-unit picture without the margin's colour.
+    const auto svgBytes = Picture("icon.svg");
+    const std::string svg(svgBytes.begin(), svgBytes.end());
+    EXPECT_NE(svg.find("viewBox=\"0 0 16 16\""), std::string::npos);
+    EXPECT_NE(svg.find("<rect x=\"1\" y=\"1\" width=\"14\" height=\"1\" fill=\"#8C8C8C\"/>"), std::string::npos);
+    EXPECT_EQ(svg.find("#FF00FF"), std::string::npos);
+}
+
 // The blocks the program holds: class name, 32-bit little-endian length, the file unchanged.
 TEST(PictureBlocks, HoldEachPictureFileWhole) {
     struct Row {
@@ -261,7 +296,8 @@ TEST(PictureGenerator, WritesTheCommittedFilesAgainByteForByte) {
     TempDir folder;
     ASSERT_EQ(RunShell(std::string("'") + KZM_PICTURE_TOOL + "' '" + folder.Path().string() + "'"), 0);
     for (const char* name : {"banner.jpg", "banner.picture", "find.gif", "find.picture", "resize.gif", "resize.picture",
-                             "mainicon-16.png", "mainicon-128.png"})
+                             "mainicon-16.png", "mainicon-128.png", "icon-16.png", "icon-24.png", "icon-32.png",
+                             "icon-48.png", "icon-64.png", "icon-128.png", "icon-256.png", "icon.svg"})
         EXPECT_EQ(ReadFileBytes(folder.File(name)), Picture(name)) << name << " differs: run kzm-make-pictures resources/pictures";
 }
 

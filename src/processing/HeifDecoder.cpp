@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +17,11 @@ namespace kzm {
 namespace {
 
 std::atomic<int> decodingThreads{1};
+
+// The side of a square of kMaxPicturePixels, rounded down.
+constexpr int kMaxHeifSide = 17320;
+static_assert(uint64_t{kMaxHeifSide} * kMaxHeifSide <= kMaxPicturePixels &&
+              uint64_t{kMaxHeifSide + 1} * (kMaxHeifSide + 1) > kMaxPicturePixels);
 
 struct ContextFreer {
     void operator()(heif_context* context) const { heif_context_free(context); }
@@ -196,10 +200,10 @@ void DecodeHeif(TStream& stream, uint64_t size, TRowSink& sink) {
     InitializeLibraryOnce();
     const std::unique_ptr<heif_context, ContextFreer> context(heif_context_alloc());
     if (!context) throw EOutOfMemory();
-    // The library's own refusal of oversized pictures (it takes one side's length), set before it
-    // reads a box; the picture limit itself is checked below, before anything is decoded.
-    heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(std::min<uint64_t>(
-                                                                 kMaxPicturePixels, std::numeric_limits<int>::max())));
+    // libheif's own limit is on each side of each image it reads, tiles included: a side as long as
+    // a square picture of the picture limit keeps every single image within it (a 200 MP phone
+    // photograph is a grid of 16 320 x 12 240). The whole picture's pixels are checked below.
+    heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
     // One thread (0: the calling one) or a few, never more than the caller allows: the window's
     // readers and the batch tool's jobs already use every processor.
     const int threads = HeifDecodingThreads();

@@ -28,10 +28,12 @@ namespace {
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "Usage: kzmresize-batch [-j N] PHOTO|FOLDER...\n"
-                 "Writes a copy of each JPEG photograph taller than %d pixels, exactly %d pixels\n"
-                 "high, beside it as NAME_kzm.jpg (NAME: the file name up to its first '.').\n"
-                 "A FOLDER stands for its JPEG files (.jpg, .jpe, .jpeg, any case; not those in\n"
-                 "its subfolders), in name order with numbers by value (IMG_2 before IMG_10).\n"
+                 "Writes a copy of each JPEG, HEIC/HEIF or AVIF photograph taller than %d pixels,\n"
+                 "exactly %d pixels high, beside it as the JPEG file NAME_kzm.jpg (NAME: the file\n"
+                 "name up to its first '.').\n"
+                 "A FOLDER stands for its photographs (.jpg, .jpe, .jpeg, .heic, .heif, .hif,\n"
+                 ".avif, any case; not those in its subfolders), in name order with numbers by\n"
+                 "value (IMG_2 before IMG_10).\n"
                  "Prints one line per photograph, in the order given. Exit status: 0 when nothing\n"
                  "failed, 1 when a photograph could not be written, 2 for a usage error.\n"
                  "On SIGINT (Ctrl-C) or SIGTERM the photographs in progress are finished, no\n"
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const auto listed = kzm::ListPhotographFolder(path);
-        if (listed.empty()) std::fprintf(stderr, "kzmresize-batch: %s: no JPEG photographs in this folder\n", path.c_str());
+        if (listed.empty()) std::fprintf(stderr, "kzmresize-batch: %s: no photographs in this folder\n", path.c_str());
         photos.insert(photos.end(), listed.begin(), listed.end());
     }
     if (photos.empty()) return 0;

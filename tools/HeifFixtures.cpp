@@ -1,6 +1,7 @@
 #include "HeifFixtures.h"
 #include "IccFixtures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -227,6 +228,175 @@ std::vector<TNamedFile> MakeDamagedHeifFiles() {
         files.push_back({"sequence-only.heic", bytes});
     }
     return files;
+}
+
+}  // namespace kzm::fixtures
+
+namespace kzm::fixtures {
+namespace {
+
+// Box writing: a box is its 32-bit size, its type, then its content.
+class Bytes {
+public:
+    Bytes& U8(unsigned value) {
+        data_.push_back(static_cast<uint8_t>(value));
+        return *this;
+    }
+    Bytes& U16(unsigned value) { return U8(value >> 8).U8(value); }
+    Bytes& U32(uint32_t value) { return U16(value >> 16).U16(value & 0xFFFF); }
+    Bytes& Text(const char* text) {
+        while (*text) U8(static_cast<uint8_t>(*text++));
+        return *this;
+    }
+    Bytes& Append(const std::vector<uint8_t>& bytes) {
+        data_.insert(data_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    const std::vector<uint8_t>& Data() const { return data_; }
+    size_t Size() const { return data_.size(); }
+
+private:
+    std::vector<uint8_t> data_;
+};
+
+std::vector<uint8_t> Box(const char* type, const Bytes& content) {
+    Bytes box;
+    box.U32(static_cast<uint32_t>(8 + content.Size())).Text(type).Append(content.Data());
+    return box.Data();
+}
+
+// A full box: version and flags before the content.
+std::vector<uint8_t> FullBox(const char* type, unsigned version, uint32_t flags, const Bytes& content) {
+    Bytes full;
+    full.U8(version).U8(flags >> 16).U16(flags & 0xFFFF).Append(content.Data());
+    return Box(type, full);
+}
+
+// The whole box of that type, the first one found in the bytes.
+std::vector<uint8_t> WholeBox(const std::vector<uint8_t>& bytes, const char* type) {
+    const size_t at = BoxType(bytes, type) - 4;
+    const uint32_t size = uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    if (size < 8 || at + size > bytes.size()) throw std::runtime_error(std::string("bad box ") + type);
+    return std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(at + size));
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeHeifGrid(const std::vector<uint8_t>& pixels, int width, int height, int tileSize,
+                                    const THeifOptions& options) {
+    const int columns = (width + tileSize - 1) / tileSize;
+    const int rows = (height + tileSize - 1) / tileSize;
+    const int tiles = columns * rows;
+    if (tiles > 65000 || columns > 256 || rows > 256) throw std::runtime_error("EncodeHeifGrid: too many tiles");
+    THeifOptions tileOptions = options;
+    tileOptions.orientation = 1;
+    tileOptions.iccProfile.clear();
+    // Each tile coded alone; its parameter sets ('hvcC') and its coded data (the single item's
+    // 'mdat' content) are taken from the file libheif writes for it.
+    std::vector<std::vector<uint8_t>> configs, data;
+    std::vector<uint8_t> tile(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize) * 3);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            for (int y = 0; y < tileSize; ++y) {
+                const int sourceY = std::min(row * tileSize + y, height - 1);
+                for (int x = 0; x < tileSize; ++x) {
+                    const int sourceX = std::min(column * tileSize + x, width - 1);
+                    std::memcpy(&tile[(static_cast<size_t>(y) * tileSize + x) * 3],
+                                &pixels[(static_cast<size_t>(sourceY) * width + sourceX) * 3], 3);
+                }
+            }
+            const std::vector<uint8_t> file = EncodeHeif(tile, tileSize, tileSize, false, tileOptions);
+            configs.push_back(WholeBox(file, "hvcC"));
+            const std::vector<uint8_t> mdat = WholeBox(file, "mdat");
+            data.emplace_back(mdat.begin() + 8, mdat.end());
+        }
+    }
+    // Items: 1 the grid, 2.. the tiles. Properties: 1 the grid's 'ispe', 2 the tiles' 'ispe',
+    // then one 'hvcC' per tile, then the orientation's 'irot' and 'imir' and a profile if any.
+    Bytes gridData;
+    gridData.U8(0).U8(0).U8(rows - 1).U8(columns - 1).U16(width).U16(height);
+
+    Bytes properties;
+    properties.Append(FullBox("ispe", 0, 0, Bytes().U32(width).U32(height)));
+    properties.Append(FullBox("ispe", 0, 0, Bytes().U32(tileSize).U32(tileSize)));
+    for (const auto& config : configs) properties.Append(config);
+    std::vector<unsigned> gridProperties = {1};
+    unsigned next = 3 + static_cast<unsigned>(tiles);
+    // The EXIF orientation as a turn ('irot': anticlockwise quarter turns) followed by a mirror
+    // ('imir': axis 0 is the vertical axis, swapping left and right; 1 the horizontal one), in
+    // the order a reader applies them.
+    static const struct {
+        int turns;
+        int mirrorAxis;  // -1: none
+    } kTransforms[9] = {{0, -1}, {0, -1}, {0, 0}, {2, -1}, {0, 1}, {1, 1}, {3, -1}, {1, 0}, {1, -1}};
+    const auto transform = kTransforms[std::clamp(options.orientation, 1, 8)];
+    if (transform.turns != 0) {
+        properties.Append(Box("irot", Bytes().U8(static_cast<unsigned>(transform.turns))));
+        gridProperties.push_back(next++);
+    }
+    if (transform.mirrorAxis >= 0) {
+        properties.Append(Box("imir", Bytes().U8(static_cast<unsigned>(transform.mirrorAxis))));
+        gridProperties.push_back(next++);
+    }
+    if (!options.iccProfile.empty()) {
+        properties.Append(Box("colr", Bytes().Text("prof").Append(options.iccProfile)));
+        gridProperties.push_back(next++);
+    }
+
+    Bytes associations;
+    associations.U32(static_cast<uint32_t>(1 + tiles));
+    associations.U16(1).U8(static_cast<unsigned>(gridProperties.size()));
+    for (const unsigned property : gridProperties) associations.U8(property == 1 ? property : (0x80 | property));
+    for (int i = 0; i < tiles; ++i)
+        associations.U16(2 + i).U8(2).U8(2).U8(0x80 | (3 + i));
+
+    Bytes itemInfos;
+    itemInfos.U16(static_cast<unsigned>(1 + tiles));
+    itemInfos.Append(FullBox("infe", 2, 0, Bytes().U16(1).U16(0).Text("grid").U8(0)));
+    for (int i = 0; i < tiles; ++i) itemInfos.Append(FullBox("infe", 2, 1, Bytes().U16(2 + i).U16(0).Text("hvc1").U8(0)));
+
+    Bytes references;
+    {
+        Bytes dimg;
+        dimg.U16(1).U16(static_cast<unsigned>(tiles));
+        for (int i = 0; i < tiles; ++i) dimg.U16(2 + i);
+        references.Append(Box("dimg", dimg));
+    }
+
+    // 'iloc' version 0: offsets and lengths of 4 bytes, no base offset. The offsets are known
+    // once the size of everything before 'mdat' is: the 'meta' box is built twice.
+    auto build = [&](uint32_t mdatStart) {
+        Bytes locations;
+        locations.U8(0x44).U8(0x00).U16(static_cast<unsigned>(1 + tiles));
+        uint32_t offset = mdatStart + 8;
+        locations.U16(1).U16(0).U16(1).U32(offset).U32(static_cast<uint32_t>(gridData.Size()));
+        offset += static_cast<uint32_t>(gridData.Size());
+        for (int i = 0; i < tiles; ++i) {
+            locations.U16(2 + i).U16(0).U16(1).U32(offset).U32(static_cast<uint32_t>(data[static_cast<size_t>(i)].size()));
+            offset += static_cast<uint32_t>(data[static_cast<size_t>(i)].size());
+        }
+        Bytes meta;
+        meta.Append(FullBox("hdlr", 0, 0, Bytes().U32(0).Text("pict").U32(0).U32(0).U32(0).U8(0)));
+        meta.Append(FullBox("pitm", 0, 0, Bytes().U16(1)));
+        meta.Append(FullBox("iinf", 0, 0, itemInfos));
+        meta.Append(FullBox("iref", 0, 0, references));
+        Bytes itemProperties;
+        itemProperties.Append(Box("ipco", properties));
+        itemProperties.Append(FullBox("ipma", 0, 0, associations));
+        meta.Append(Box("iprp", itemProperties));
+        meta.Append(FullBox("iloc", 0, 0, locations));
+        Bytes file;
+        file.Append(Box("ftyp", Bytes().Text("heic").U32(0).Text("mif1").Text("heic")));
+        file.Append(FullBox("meta", 0, 0, meta));
+        return file;
+    };
+    const uint32_t mdatStart = static_cast<uint32_t>(build(0).Size());
+    Bytes file = build(mdatStart);
+    Bytes content;
+    content.Append(gridData.Data());
+    for (const auto& coded : data) content.Append(coded);
+    file.Append(Box("mdat", content));
+    return file.Data();
 }
 
 }  // namespace kzm::fixtures

@@ -33,6 +33,13 @@ struct THeifOptions {
 std::vector<uint8_t> EncodeHeif(const std::vector<uint8_t>& pixels, int width, int height, bool alpha,
                                 const THeifOptions& options);
 
+// The picture as a grid of HEVC tiles of tileSize x tileSize pixels (the last row and column
+// cropped by the grid's output size), as phones store their photographs: each tile encoded by
+// libheif on its own, the grid item, its references and properties written here around them.
+// width and height need not be multiples of tileSize; tileSize is a multiple of 64.
+std::vector<uint8_t> EncodeHeifGrid(const std::vector<uint8_t>& pixels, int width, int height, int tileSize,
+                                    const THeifOptions& options);
+
 // The same picture made the way the tests see it: a smooth, colourful picture of that size
 // (EncodeHeif's input), its top-left quarter white, its top-right quarter black, so that a turned
 // or mirrored copy shows. Alpha, when asked for, fades from opaque on the left to clear on the right.

@@ -115,6 +115,7 @@ TEST(HeifJob, CopiesAreLibheifsPictureResampledAndEncodedAsEveryCopy) {
         int width, height;
         bool alpha;
         THeifOptions options;
+        int gridTile = 0;  // tiles of this size, as phones store photographs; 0: one picture
     };
     const std::vector<Case> cases = {
         {"HEIC", "IMG_0001.HEIC", 640, 480, false, Options(false)},
@@ -122,7 +123,11 @@ TEST(HeifJob, CopiesAreLibheifsPictureResampledAndEncodedAsEveryCopy) {
         {"turned 270 degrees by 'irot'", "IMG_0003.heic", 640, 480, false, Options(false, 8)},
         {"mirrored by 'imir'", "IMG_0004.heif", 640, 480, false, Options(false, 2)},
         {"10 bits", "IMG_0005.HEIC", 640, 480, false, Options(false, 1, 10)},
-        {"a grid (a tile cropped to an odd size)", "IMG_0006.heic", 641, 481, false, Options(false)},
+        {"a picture of odd size (libheif writes a grid of one tile)", "IMG_0006.heic", 641, 481, false, Options(false)},
+        {"a grid of 3 x 2 tiles, the last ones cropped", "IMG_0010.HEIC", 700, 500, false, Options(false), 256},
+        {"a grid turned 90 degrees", "IMG_0011.HEIC", 700, 500, false, Options(false, 6), 256},
+        {"a grid mirrored", "IMG_0012.HEIC", 700, 500, false, Options(false, 2), 256},
+        {"a grid turned and mirrored (transverse)", "IMG_0013.HEIC", 700, 500, false, Options(false, 7), 256},
         {"AVIF", "IMG_0007.avif", 640, 480, false, Options(true)},
         {"AVIF with alpha, laid on white", "IMG_0008.avif", 640, 480, true, Options(true)},
         // (A 10-bit AVIF cannot be made here: libaom 3.6 stops on libheif 1.15's 10-bit input.)
@@ -131,8 +136,10 @@ TEST(HeifJob, CopiesAreLibheifsPictureResampledAndEncodedAsEveryCopy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
+        const std::vector<uint8_t> pixels = fixtures::HeifTestPixels(c.width, c.height, c.alpha);
         const std::vector<uint8_t> file =
-            fixtures::EncodeHeif(fixtures::HeifTestPixels(c.width, c.height, c.alpha), c.width, c.height, c.alpha, c.options);
+            c.gridTile > 0 ? fixtures::EncodeHeifGrid(pixels, c.width, c.height, c.gridTile, c.options)
+                           : fixtures::EncodeHeif(pixels, c.width, c.height, c.alpha, c.options);
         test::WriteFileBytes(dir.File(c.name), file);
 
         const TReducedPhotograph photograph = ReducePhotograph(dir.File(c.name), kTargetHeight);

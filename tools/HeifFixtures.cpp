@@ -323,12 +323,12 @@ std::vector<uint8_t> EncodeHeifGrid(const std::vector<uint8_t>& pixels, int widt
     std::vector<unsigned> gridProperties = {1};
     unsigned next = 3 + static_cast<unsigned>(tiles);
     // The EXIF orientation as a turn ('irot': anticlockwise quarter turns) followed by a mirror
-    // ('imir': axis 0 is the vertical axis, swapping left and right; 1 the horizontal one), in
-    // the order a reader applies them.
+    // ('imir'), exactly as libheif writes them for that orientation (its 'imir' axis 1 swaps left
+    // and right, 0 top and bottom).
     static const struct {
         int turns;
         int mirrorAxis;  // -1: none
-    } kTransforms[9] = {{0, -1}, {0, -1}, {0, 0}, {2, -1}, {0, 1}, {1, 1}, {3, -1}, {1, 0}, {1, -1}};
+    } kTransforms[9] = {{0, -1}, {0, -1}, {0, 1}, {2, -1}, {0, 0}, {3, 1}, {3, -1}, {3, 0}, {1, -1}};
     const auto transform = kTransforms[std::clamp(options.orientation, 1, 8)];
     if (transform.turns != 0) {
         properties.Append(Box("irot", Bytes().U8(static_cast<unsigned>(transform.turns))));

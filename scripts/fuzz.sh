@@ -42,7 +42,8 @@ mkdir -p build-fuzz fuzz-corpus
   build-fuzz/kzm-broken-fixtures fuzz-corpus/fixtures >/dev/null
   # Small HEIF and AVIF files of every kind, whole and damaged.
   mkdir -p fuzz-corpus/fixtures
-  build-fuzz/kzm-make-heif samples fuzz-corpus/fixtures
+  # (libx265 keeps some of its encoders' blocks to the end: not the program's leak.)
+  ASAN_OPTIONS=detect_leaks=0 build-fuzz/kzm-make-heif samples fuzz-corpus/fixtures
 ) 9>fuzz-corpus/.set-up.lock
 
 corpus=fuzz-corpus/$target

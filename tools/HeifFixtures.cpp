@@ -179,6 +179,7 @@ std::vector<TNamedFile> MakeHeifSamples() {
         {"alpha.avif", Small(64, 48, av1, true)},
         {"coded-p3.heic", Small(64, 48, nclxP3)},
         {"profiled-p3.heic", Small(64, 48, p3)},
+        {"tiles.heic", EncodeHeifGrid(HeifTestPixels(130, 70, false), 130, 70, 64, turned)},
     };
 }
 

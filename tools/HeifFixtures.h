@@ -45,8 +45,8 @@ std::vector<uint8_t> EncodeHeifGrid(const std::vector<uint8_t>& pixels, int widt
 // or mirrored copy shows. Alpha, when asked for, fades from opaque on the left to clear on the right.
 std::vector<uint8_t> HeifTestPixels(int width, int height, bool alpha);
 
-// Small HEIF files of every kind the tests make (HEIC, turned, mirrored, 10-bit, a grid, AVIF,
-// AVIF with alpha, a Display P3 profile, coded P3 colour), by name (with their extension): seeds
+// Small HEIF files of every kind the tests make (HEIC, turned, mirrored, 10-bit, an odd size, a
+// grid of tiles, AVIF, AVIF with alpha, a Display P3 profile, coded P3 colour), by name (with their extension): seeds
 // for the fuzzer.
 struct TNamedFile {
     std::string name;

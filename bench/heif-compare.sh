@@ -42,7 +42,7 @@ run() {  # contender file -> "wall user+sys peak_kb"
   local contender=$1 file=$2 out
   cp "$dir/$file" "$work/$file"
   case $contender in
-    kzmresize) /usr/bin/time -f "%e %U %S %M" -o "$work/t" build/kzmresize-batch -j 1 "$work/$file" >/dev/null ;;
+    kzmresize) /usr/bin/time -f "%e %U %S %M" -o "$work/t" build/kzmresize-batch "$work/$file" >/dev/null ;;
     vipsthumbnail) /usr/bin/time -f "%e %U %S %M" -o "$work/t" vipsthumbnail --size x400 "$work/$file" -o "$work/v.jpg" ;;
     heif-convert+vipsthumbnail)
       /usr/bin/time -f "%e %U %S %M" -o "$work/t1" heif-convert "$work/$file" "$work/c.jpg" >/dev/null

@@ -44,27 +44,63 @@ std::vector<uint8_t> EncodeHeif(const std::vector<uint8_t>& pixels, int width, i
     const int channels = alpha ? 4 : 3;
     if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels))
         throw std::runtime_error("EncodeHeif: the pixels do not fill the picture");
+    // The picture goes to the encoder as YCbCr with chroma at half resolution both ways (BT.601,
+    // full range, as JPEG has it), as phones and cameras store photographs: libheif would keep an
+    // RGB picture's chroma whole.
     const bool deep = options.bitDepth > 8;
-    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image* made = nullptr;
-    Check(heif_image_create(width, height, heif_colorspace_RGB, chroma, &made));
+    Check(heif_image_create(width, height, heif_colorspace_YCbCr, heif_chroma_420, &made));
     const std::unique_ptr<heif_image, ImageReleaser> image(made);
-    Check(heif_image_add_plane(image.get(), heif_channel_interleaved, width, height, deep ? 10 : 8));
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
-    const size_t rowValues = static_cast<size_t>(width) * static_cast<size_t>(channels);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = pixels.data() + rowValues * static_cast<size_t>(y);
-        uint8_t* out = plane + static_cast<ptrdiff_t>(stride) * y;
-        if (!deep) {
-            std::memcpy(out, in, rowValues);
-            continue;
+    const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    const int depth = deep ? 10 : 8;
+    Check(heif_image_add_plane(image.get(), heif_channel_Y, width, height, depth));
+    Check(heif_image_add_plane(image.get(), heif_channel_Cb, chromaWidth, chromaHeight, depth));
+    Check(heif_image_add_plane(image.get(), heif_channel_Cr, chromaWidth, chromaHeight, depth));
+    if (alpha) Check(heif_image_add_plane(image.get(), heif_channel_Alpha, width, height, depth));
+    struct Plane {
+        uint8_t* data = nullptr;
+        int stride = 0;
+    };
+    Plane planes[7];
+    for (const heif_channel channel : {heif_channel_Y, heif_channel_Cb, heif_channel_Cr, heif_channel_Alpha})
+        if (channel != heif_channel_Alpha || alpha)
+            planes[channel].data = heif_image_get_plane(image.get(), channel, &planes[channel].stride);
+    auto put = [&](heif_channel channel, int x, int y, double value) {
+        uint8_t* plane = planes[channel].data;
+        const int stride = planes[channel].stride;
+        const double scaled = std::clamp(value, 0.0, 255.0) * (deep ? 1023.0 / 255.0 : 1.0);
+        const unsigned coded = static_cast<unsigned>(scaled + 0.5);
+        if (deep) {
+            uint8_t* at = plane + static_cast<ptrdiff_t>(stride) * y + x * 2;
+            at[0] = static_cast<uint8_t>(coded & 0xFF);
+            at[1] = static_cast<uint8_t>(coded >> 8);
+        } else {
+            plane[static_cast<ptrdiff_t>(stride) * y + x] = static_cast<uint8_t>(coded);
         }
-        for (size_t i = 0; i < rowValues; ++i) {
-            const unsigned value = in[i] * 4u + in[i] / 64u;
-            out[2 * i] = static_cast<uint8_t>(value & 0xFF);
-            out[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+    };
+    auto pixel = [&](int x, int y) {
+        return pixels.data() + (static_cast<size_t>(std::min(y, height - 1)) * static_cast<size_t>(width) +
+                                static_cast<size_t>(std::min(x, width - 1))) * static_cast<size_t>(channels);
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = pixel(x, y);
+            put(heif_channel_Y, x, y, 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+            if (alpha) put(heif_channel_Alpha, x, y, p[3]);
+        }
+    }
+    for (int y = 0; y < chromaHeight; ++y) {
+        for (int x = 0; x < chromaWidth; ++x) {
+            double cb = 0, cr = 0;
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const uint8_t* p = pixel(2 * x + dx, 2 * y + dy);
+                    cb += 128 - 0.168736 * p[0] - 0.331264 * p[1] + 0.5 * p[2];
+                    cr += 128 + 0.5 * p[0] - 0.418688 * p[1] - 0.081312 * p[2];
+                }
+            }
+            put(heif_channel_Cb, x, y, cb / 4);
+            put(heif_channel_Cr, x, y, cr / 4);
         }
     }
     if (!options.iccProfile.empty())

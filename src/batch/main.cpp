@@ -1,6 +1,7 @@
 // kzmresize-batch: the resize job from the shell, for scripts and for checking the window's work.
 // Photographs are resized on several threads at once (-j); the outputs and the report are exactly
 // those of one photograph after another.
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "platform/Processors.h"
 #include "platform/ProgramVersion.h"
 #include "processing/BatchPlan.h"
+#include "processing/HeifDecoder.h"
 #include "processing/JpegImage.h"
 #include "processing/ResizeJob.h"
 
@@ -169,6 +171,10 @@ int main(int argc, char** argv) {
     if (photos.empty()) return 0;
 
     kzm::InitializeJpegCodec(0);
+    // The processors that photographs running at once leave over go to libheif's tile threads:
+    // one HEIC photograph alone decodes its tiles on every processor, N at a time one each.
+    const size_t atOnce = std::min<size_t>(jobs, photos.size());
+    kzm::SetHeifDecodingThreads(static_cast<int>(std::max<size_t>(1, kzm::AvailableProcessors() / atOnce)));
 
     std::unique_ptr<kzm::TProgressBar> bar;
     if (kzm::IsInteractiveTerminal(stderr)) bar = std::make_unique<kzm::TProgressBar>(stderr, photos.size());

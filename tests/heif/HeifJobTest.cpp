@@ -14,6 +14,7 @@
 
 #include "HeifFixtures.h"
 #include "IccFixtures.h"
+#include "processing/HeifDecoder.h"
 #include "processing/Orientation.h"
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
@@ -160,6 +161,23 @@ TEST(HeifJob, CopiesAreLibheifsPictureResampledAndEncodedAsEveryCopy) {
         EXPECT_EQ(result.outputPath, dir.File(OutputFileName(c.name)));
         EXPECT_TRUE(test::ReadFileBytes(result.outputPath) == test::EncodeJpeg(expected, kOutputQuality));
     }
+}
+
+// A grid's tiles decoded by several of libheif's threads give the picture one thread gives: the
+// batch tool lets libheif use the processors its jobs leave over.
+TEST(HeifJob, TileThreadsGiveThePictureOneThreadGives) {
+    TempDir dir;
+    test::WriteFileBytes(dir.File("tiles.heic"), fixtures::EncodeHeifGrid(fixtures::HeifTestPixels(900, 640, false), 900,
+                                                                          640, 128, Options(false)));
+    const std::vector<uint8_t> alone = PixelBytes(ReducePhotograph(dir.File("tiles.heic"), kTargetHeight).reduced);
+    SetHeifDecodingThreads(4);
+    for (int run = 0; run < 4; ++run) {
+        const TReducedPhotograph photograph = ReducePhotograph(dir.File("tiles.heic"), kTargetHeight);
+        EXPECT_EQ(photograph.outcome, TResizeOutcome::Written);
+        EXPECT_TRUE(PixelBytes(photograph.reduced) == alone) << "run " << run;
+    }
+    SetHeifDecodingThreads(1);
+    EXPECT_EQ(alone.size(), size_t{563} * kTargetHeight * 3);
 }
 
 // LittleCMS converting blue, green, red pixels to sRGB in floating point, unoptimised, with the

@@ -130,8 +130,11 @@ std::vector<uint8_t> ColourProfileOf(const heif_image_handle* handle) {
     }
     if (type != heif_color_profile_type_nclx) return {};
     heif_color_profile_nclx* read = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &read).code != heif_error_Ok || read == nullptr) return {};
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &read);
+    // Owned whatever the answer: libheif may hand over the parameters it read and still report
+    // some of them as unknown.
     const std::unique_ptr<heif_color_profile_nclx, NclxFreer> nclx(read);
+    if (error.code != heif_error_Ok || !nclx) return {};
     if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5 ||
         nclx->color_primaries == heif_color_primaries_unspecified)
         return {};

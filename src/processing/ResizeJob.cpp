@@ -8,7 +8,6 @@
 #include "platform/FileSystem.h"
 #include "platform/MulDiv.h"
 #include "processing/ColourConversionCache.h"
-#include "processing/IccProfile.h"
 #include "processing/InkResampler.h"
 #include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
@@ -33,9 +32,10 @@ namespace {
 
 // The decoded rows of a photograph, fed to the resampler as they come, so that a JPEG
 // photograph's file and full-size picture are never held whole (for a 24 MP photograph, 72 MB of
-// pixels less to allocate and fill). The orientation its rows are stored in and its colour profile
-// come with the header; its upright height decides whether there is anything to make. Rows of a photograph that
-// is not taller are decoded and dropped: it is only checked for being readable. 8-bit rows take
+// pixels less to allocate and fill). The orientation its rows are stored in and its colour
+// profile come with the header; its upright height decides whether there is anything to make.
+// Rows of a photograph that is not taller are decoded and dropped: it is only checked for being
+// readable. 8-bit rows take
 // their palette colours first. A photograph whose profile converts it (ColourConversionFor) is
 // converted to sRGB once reduced: a colour one in its blue, green, red, a CMYK one from its inks,
 // which are resampled as they are.

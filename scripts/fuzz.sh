@@ -57,12 +57,17 @@ before=$(find "$findings" -type f | wc -l)
 touch "$stamp"
 
 # The HEIF target's dictionary holds the box types; every other target reads JPEG bytes.
+# (dav1d, under libheif, keeps a few bytes of some damaged AV1 streams: not the program's leak.)
 dictionary=jpeg.dict
-[[ $target == heif-decode ]] && dictionary=heif.dict
+leaks=
+if [[ $target == heif-decode ]]; then
+  dictionary=heif.dict
+  leaks=suppressions=tests/fuzz/Dav1dLeak.supp
+fi
 
 echo "Fuzzing $target for $minutes minute(s); log: $log"
 set +e
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=$leaks \
   "build-fuzz/kzm-fuzz-$target" \
   -max_total_time=$((minutes * 60)) -timeout=10 -rss_limit_mb=2560 -max_len=300000 \
   -dict="tests/fuzz/$dictionary" -print_final_stats=1 -artifact_prefix="$findings/" \

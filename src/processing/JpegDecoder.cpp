@@ -6,8 +6,8 @@
 
 #include "platform/Exceptions.h"
 #include "processing/IccProfile.h"
-#include "processing/JpegImage.h"
 #include "processing/JpegLibrary.h"
+#include "processing/JpegSettings.h"
 #include "processing/Orientation.h"
 #include "processing/RawYccRows.h"
 

@@ -5,7 +5,7 @@
 #include "platform/PhotographFormat.h"
 #include "processing/HeifDecoder.h"
 #include "processing/JpegDecoder.h"
-#include "processing/JpegImage.h"
+#include "processing/JpegSettings.h"
 
 namespace kzm {
 

@@ -104,7 +104,7 @@ void BM_Decode(benchmark::State& state, const BenchPhoto* photo) {
 }
 
 // Decoding into a sink that drops every row: the decoder's share of the job.
-class DroppingSink : public kzm::TJPEGRowSink {
+class DroppingSink : public kzm::TRowSink {
 public:
     void Start(int width, int, kzm::TPixelFormat, std::vector<kzm::TPaletteEntry>) override {
         row_.resize(static_cast<size_t>(width) * 3);
@@ -118,7 +118,7 @@ private:
 
 // The job's sink without the job: each decoded row to a TRowStreamResampler (orientation 1), which
 // names the pixels it reads, so that the decoder converts only those.
-class ResamplingSink : public kzm::TJPEGRowSink {
+class ResamplingSink : public kzm::TRowSink {
 public:
     void Start(int width, int height, kzm::TPixelFormat, std::vector<kzm::TPaletteEntry>) override {
         reduced_.SetHeight(kzm::kTargetHeight);

@@ -5,7 +5,8 @@
 #
 # TARGET: jpeg-decode (JPEG bytes -> read, decode, encode), exif-orientation (the EXIF
 # orientation reader), colour-profile (the ICC profile reader and LittleCMS's decision on the
-# profile), resize-job (the whole job on a temporary file). Two runs may go at once
+# profile), resize-job (the whole job on a temporary file), heif-decode (HEIF and AVIF bytes ->
+# the HEIF decoder, into a whole picture and into the resampler). Two runs may go at once
 # (one per core), e.g.  scripts/fuzz.sh jpeg-decode 15 & scripts/fuzz.sh resize-job 15 & wait
 #
 # Installs clang and its libFuzzer runtime when missing, builds build-fuzz/ (CMake preset "fuzz":
@@ -20,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(jpeg-decode exif-orientation colour-profile resize-job)
+targets=(jpeg-decode exif-orientation colour-profile resize-job heif-decode)
 usage() { echo "Usage: scripts/fuzz.sh {$(IFS='|'; echo "${targets[*]}")} MINUTES" >&2; exit 2; }
 [[ $# -eq 2 ]] || usage
 target=$1
@@ -37,8 +38,12 @@ mkdir -p build-fuzz fuzz-corpus
   scripts/install-packages.sh clang-14 libclang-rt-14-dev
   scripts/install-deps.sh
   cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j 2 --target "kzm-fuzz-$target" kzm-broken-fixtures >/dev/null
+  cmake --build --preset fuzz -j 2 --target "kzm-fuzz-$target" kzm-broken-fixtures kzm-make-heif >/dev/null
   build-fuzz/kzm-broken-fixtures fuzz-corpus/fixtures >/dev/null
+  # Small HEIF and AVIF files of every kind, whole and damaged.
+  mkdir -p fuzz-corpus/fixtures
+  # (libx265 keeps some of its encoders' blocks to the end: not the program's leak.)
+  ASAN_OPTIONS=detect_leaks=0 build-fuzz/kzm-make-heif samples fuzz-corpus/fixtures
 ) 9>fuzz-corpus/.set-up.lock
 
 corpus=fuzz-corpus/$target
@@ -51,12 +56,21 @@ mkdir -p "$corpus" "$findings"
 before=$(find "$findings" -type f | wc -l)
 touch "$stamp"
 
+# The HEIF target's dictionary holds the box types; every other target reads JPEG bytes.
+# (dav1d, under libheif, keeps a few bytes of some damaged AV1 streams: not the program's leak.)
+dictionary=jpeg.dict
+leaks=
+if [[ $target == heif-decode ]]; then
+  dictionary=heif.dict
+  leaks=suppressions=tests/fuzz/Dav1dLeak.supp
+fi
+
 echo "Fuzzing $target for $minutes minute(s); log: $log"
 set +e
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=$leaks \
   "build-fuzz/kzm-fuzz-$target" \
   -max_total_time=$((minutes * 60)) -timeout=10 -rss_limit_mb=2560 -max_len=300000 \
-  -dict=tests/fuzz/jpeg.dict -print_final_stats=1 -artifact_prefix="$findings/" \
+  -dict="tests/fuzz/$dictionary" -print_final_stats=1 -artifact_prefix="$findings/" \
   "$corpus" tests/fuzz/seeds fuzz-corpus/fixtures "tests/fuzz/regressions/$target" >"$log" 2>&1
 status=$?
 set -e

@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libjpeg62-turbo-dev libjpeg-turbo-progs
   liblcms2-dev
+  libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth fonts-liberation openbox x11-utils

@@ -1,6 +1,7 @@
 // kzmresize-batch: the resize job from the shell, for scripts and for checking the window's work.
 // Photographs are resized on several threads at once (-j); the outputs and the report are exactly
 // those of one photograph after another.
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "platform/Processors.h"
 #include "platform/ProgramVersion.h"
 #include "processing/BatchPlan.h"
+#include "processing/HeifDecoder.h"
 #include "processing/JpegImage.h"
 #include "processing/ResizeJob.h"
 
@@ -28,11 +30,12 @@ namespace {
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "Usage: kzmresize-batch [-j N] PHOTO|FOLDER...\n"
-                 "Writes a copy of each JPEG photograph taller than %d pixels, exactly %d pixels\n"
-                 "high, beside it as NAME_kzm.jpg (NAME: the file name up to its first '.').\n"
-                 "A FOLDER stands for its JPEG files (.jpg, .jpe, .jpeg, any case; not those in\n"
-                 "its subfolders, nor copies named *_kzm.jpg), in name order with numbers by\n"
-                 "value (IMG_2 before IMG_10).\n"
+                 "Writes a copy of each JPEG, HEIC/HEIF or AVIF photograph taller than %d pixels,\n"
+                 "exactly %d pixels high, beside it as the JPEG file NAME_kzm.jpg (NAME: the file\n"
+                 "name up to its first '.').\n"
+                 "A FOLDER stands for its photographs (.jpg, .jpe, .jpeg, .heic, .heif, .hif,\n"
+                 ".avif, any case; not those in its subfolders, nor copies named *_kzm.jpg), in\n"
+                 "name order with numbers by value (IMG_2 before IMG_10).\n"
                  "Prints one line per photograph, in the order given. Exit status: 0 when nothing\n"
                  "failed, 1 when a photograph could not be written, 2 for a usage error.\n"
                  "On SIGINT (Ctrl-C) or SIGTERM the photographs in progress are finished, no\n"
@@ -159,12 +162,16 @@ int main(int argc, char** argv) {
             continue;
         }
         const auto listed = kzm::ListPhotographFolder(path);
-        if (listed.empty()) std::fprintf(stderr, "kzmresize-batch: %s: no JPEG photographs in this folder\n", path.c_str());
+        if (listed.empty()) std::fprintf(stderr, "kzmresize-batch: %s: no photographs in this folder\n", path.c_str());
         photos.insert(photos.end(), listed.begin(), listed.end());
     }
     if (photos.empty()) return 0;
 
     kzm::InitializeJpegCodec(0);
+    // The processors that photographs running at once leave over go to libheif's tile threads:
+    // one HEIC photograph alone decodes its tiles on every processor, N at a time one each.
+    const size_t atOnce = std::min<size_t>(jobs, photos.size());
+    kzm::SetHeifDecodingThreads(static_cast<int>(std::max<size_t>(1, kzm::AvailableProcessors() / atOnce)));
 
     std::unique_ptr<kzm::TProgressBar> bar;
     if (kzm::IsInteractiveTerminal(stderr)) bar = std::make_unique<kzm::TProgressBar>(stderr, photos.size());

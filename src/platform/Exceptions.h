@@ -32,6 +32,13 @@ private:
     int code_;
 };
 
+// A failure reported by the HEIF library (libheif), or a HEIF file it reads but that is no
+// photograph this program takes; the text is the library's or says which limit it broke.
+class EHEIF : public EInvalidGraphic {
+public:
+    explicit EHEIF(const std::string& message) : EInvalidGraphic("HEIF error: " + message) {}
+};
+
 class EStreamError : public Exception {
 public:
     using Exception::Exception;

@@ -9,12 +9,22 @@
 
 namespace kzm {
 
-bool HasJpegExtension(std::string_view name) {
+namespace {
+
+// The part of a file name after its last '.', in lower case; empty when it has none.
+std::string LowerCaseExtension(std::string_view name) {
     const size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return false;
+    if (dot == std::string_view::npos) return {};
     std::string extension(name.substr(dot + 1));
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return extension;
+}
+
+}  // namespace
+
+bool HasJpegExtension(std::string_view name) {
+    const std::string extension = LowerCaseExtension(name);
     return extension == "jpg" || extension == "jpe" || extension == "jpeg";
 }
 
@@ -26,6 +36,13 @@ bool IsOwnCopyName(std::string_view name) {
         return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
     });
 }
+
+bool HasHeifExtension(std::string_view name) {
+    const std::string extension = LowerCaseExtension(name);
+    return extension == "heic" || extension == "heif" || extension == "hif" || extension == "avif";
+}
+
+bool HasPhotographExtension(std::string_view name) { return HasJpegExtension(name) || HasHeifExtension(name); }
 
 std::string AbsoluteNormalPath(const std::string& path) {
     std::string normal = std::filesystem::path(ExpandFileName(path)).lexically_normal().string();
@@ -41,7 +58,7 @@ std::vector<std::string> ListPhotographFolder(const std::string& folder) {
     std::filesystem::directory_iterator entries(folder, error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::string name = entries->path().filename().string();
-        if (name.empty() || name.front() == '.' || !HasJpegExtension(name) || IsOwnCopyName(name)) continue;
+        if (name.empty() || name.front() == '.' || !HasPhotographExtension(name) || IsOwnCopyName(name)) continue;
         std::error_code statError;
         if (entries->is_regular_file(statError)) names.push_back(name);
     }

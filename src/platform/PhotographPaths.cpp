@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-
 #include "platform/FileSystem.h"
 #include "platform/PhotographFolder.h"
+#include "platform/PhotographFormat.h"
 
 namespace kzm {
 namespace {
@@ -15,18 +14,11 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool StartsWithJpegMarker(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    unsigned char start[3] = {};
-    file.read(reinterpret_cast<char*>(start), sizeof start);
-    return file.gcount() == sizeof start && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
-}
-
 }  // namespace
 
-bool IsJpegFile(const std::string& path) {
+bool IsPhotographFile(const std::string& path) {
     if (!IsRegularFile(path)) return false;
-    return HasJpegExtension(ExtractFileName(path)) || StartsWithJpegMarker(path);
+    return HasPhotographExtension(ExtractFileName(path)) || PhotographFormatOfFile(path) != TPhotographFormat::Unknown;
 }
 
 std::vector<std::string> PhotographsFromPaths(const std::vector<std::string>& paths) {
@@ -37,7 +29,7 @@ std::vector<std::string> PhotographsFromPaths(const std::vector<std::string>& pa
         if (DirectoryExists(path)) {
             const auto listed = ListPhotographFolder(path);
             photographs.insert(photographs.end(), listed.begin(), listed.end());
-        } else if (IsJpegFile(path)) {
+        } else if (IsPhotographFile(path)) {
             photographs.push_back(path);
         }
     }

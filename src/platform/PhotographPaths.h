@@ -6,13 +6,13 @@
 
 namespace kzm {
 
-// True when the path names a regular file that is a JPEG photograph by its name (HasJpegExtension)
-// or by its first bytes (JPEG's start-of-image marker), as a desktop recognises one: a file
-// manager offers this program for "scan.jfif" or for a downloaded "photo" without an extension
-// too.
-bool IsJpegFile(const std::string& path);
+// True when the path names a regular file that is a photograph by its name
+// (HasPhotographExtension) or by its first bytes (PhotographFormatOf: JPEG's start-of-image
+// marker, a HEIF or AVIF 'ftyp' box), as a desktop recognises one: a file manager offers this
+// program for "scan.jfif" or for a downloaded "photo" without an extension too.
+bool IsPhotographFile(const std::string& path);
 
-// In the order given: a JPEG file (IsJpegFile) itself, a folder its photographs
+// In the order given: a photograph file (IsPhotographFile) itself, a folder its photographs
 // (ListPhotographFolder); other files and paths that name nothing bring nothing. Every path is
 // made absolute and put in normal form (AbsoluteNormalPath). Nothing is compared with anything:
 // a photograph named twice comes twice.

@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "platform/Exceptions.h"
-#include "processing/JpegImage.h"
+#include "processing/IccProfile.h"
 #include "processing/JpegLibrary.h"
+#include "processing/JpegSettings.h"
 #include "processing/Orientation.h"
 #include "processing/RawYccRows.h"
 
@@ -42,7 +43,7 @@ class TRowReader {
 public:
     // Made after jpeg_start_decompress and the sink's Start; allocates what it needs here, outside
     // the library's guard.
-    TRowReader(jpeg_decompress_struct& cinfo, const TJPEGRowSink& sink, bool raw, bool inks) : cinfo_(cinfo) {
+    TRowReader(jpeg_decompress_struct& cinfo, const TRowSink& sink, bool raw, bool inks) : cinfo_(cinfo) {
         width_ = static_cast<int>(cinfo.output_width);
         if (raw) {
             raw_.emplace(cinfo);
@@ -95,23 +96,7 @@ private:
 
 }  // namespace
 
-void TBitmapRowSink::Header(const uint8_t* bytes, size_t size, TStoredColours) {
-    orientation_ = ReadExifOrientation(bytes, size);
-}
-
-void TBitmapRowSink::Start(int width, int height, TPixelFormat format, std::vector<TPaletteEntry> palette) {
-    picture_.SetPixelFormat(format);
-    picture_.SetWidth(width);
-    picture_.SetHeight(height);
-    if (format == TPixelFormat::pf8bit) {
-        picture_.SetPalette(std::move(palette));
-        paletteSet_ = true;
-    }
-    firstRow_ = picture_.ScanLine(0);
-    rowStep_ = picture_.RowStep();
-}
-
-void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, TJPEGRowSink& sink) {
+void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, TRowSink& sink) {
     // A file this large is no photograph: refused before a byte is read.
     if (size > SIZE_MAX || size > kMaxCompressedBytes) throw EStreamError::OutOfMemory();
     JpegDecompressor decompressor;
@@ -159,7 +144,12 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
                                    : !fourComponents ? TStoredColours::Colour
                                    : cinfo->saw_Adobe_marker ? TStoredColours::InvertedInks
                                                              : TStoredColours::Inks;
-    sink.Header(source.leading.data(), source.leading.size(), colours);
+    TPictureHeader header;
+    header.colours = colours;
+    header.orientation = ReadExifOrientation(source.leading.data(), source.leading.size());
+    // A gray picture keeps its levels, whatever profile it carries.
+    if (!gray) header.iccProfile = ReadIccProfile(source.leading.data(), source.leading.size());
+    sink.Header(header);
     const bool inks = fourComponents && sink.TakesInks();
 
     ok = RunGuarded(decompressor.error, [&] { jpeg_start_decompress(cinfo); });
@@ -183,7 +173,7 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
 
     TRowReader reader(*cinfo, sink, raw, inks);
     TRowReader* const rows = &reader;
-    TJPEGRowSink* const target = &sink;
+    TRowSink* const target = &sink;
     // The sink is called between library calls, never from inside one, so a library error never
     // jumps over its frames.
     ok = RunGuarded(decompressor.error, [&] {

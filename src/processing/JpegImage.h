@@ -14,21 +14,9 @@
 #include "platform/Bitmap.h"
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
+#include "processing/JpegSettings.h"
 
 namespace kzm {
-
-enum class TJPEGPixelFormat { Depth24 = 0, Depth8 = 1 };
-
-struct TJPEGSettings {
-    // Handed to jpeg_set_quality; 1 to 100 are meaningful, others are clamped by the library rule.
-    uint8_t Quality = 90;
-    // Pixel format of decoded colour pictures.
-    TJPEGPixelFormat OutputDepth = TJPEGPixelFormat::Depth24;
-    bool BlockSmoothing = true;
-};
-
-// Settings every new TJPEGImage starts from.
-extern TJPEGSettings DefaultJPEGSettings;
 
 // Compressed data, shared between holders by reference count (std::shared_ptr).
 struct TJPEGData {

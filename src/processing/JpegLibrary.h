@@ -18,6 +18,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "processing/PhotographLimits.h"
+
 namespace kzm {
 
 class TMemoryStream;
@@ -49,10 +51,9 @@ bool RunGuarded(JpegErrorManager& manager, Body&& body) {
 // Limits that keep a damaged or hostile file from costing far more than a real photograph. A
 // file beyond them is refused with EJPEG and passed over like any unreadable photograph.
 //
-// Picture size, checked as soon as the header is read: today's largest phone photographs have
-// 200 million pixels; 300 million leaves room above them. A file of a few hundred bytes may claim
-// 49157 x 27397 pixels, which plain libjpeg would fill in at the cost of seconds and gigabytes.
-inline constexpr uint64_t kMaxPicturePixels = 300'000'000;
+// Picture size (kMaxPicturePixels, PhotographLimits.h), checked as soon as the header is read: a
+// file of a few hundred bytes may claim 49157 x 27397 pixels, which plain libjpeg would fill in at
+// the cost of seconds and gigabytes.
 // Scans per file, counted while decoding: real progressive files have about ten and never more
 // than 64, but a "scan bomb" of thousands of empty scans, a few bytes each, makes the library
 // walk the whole picture thousands of times (minutes for one file).
@@ -61,10 +62,6 @@ inline constexpr int kMaxScans = 100;
 // file of the largest accepted size with four components at full resolution (2 bytes per
 // coefficient), plus row buffers and tables. The decoded picture itself is not counted here.
 inline constexpr long kMaxLibraryMemory = static_cast<long>(kMaxPicturePixels) * 4 * 2 + (64L << 20);
-// Bytes of one JPEG file, checked before the file is read into memory: ten times a large phone
-// photograph at the highest quality, room enough for any file within the picture-size limit in
-// practice. A larger file is refused like one that does not fit in memory.
-inline constexpr uint64_t kMaxCompressedBytes = uint64_t{1} << 30;
 // Message codes of the refusals ("JPEG error #%d"): the library's own codes closest in meaning.
 inline constexpr int kPictureTooLargeCode = JERR_IMAGE_TOO_BIG;
 inline constexpr int kTooManyScansCode = JERR_BAD_PROGRESSION;

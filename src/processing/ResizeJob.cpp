@@ -9,11 +9,11 @@
 #include "platform/MulDiv.h"
 #include "platform/ReplacingFileStream.h"
 #include "processing/ColourConversionCache.h"
-#include "processing/IccProfile.h"
 #include "processing/InkResampler.h"
 #include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
 #include "processing/Orientation.h"
+#include "processing/PhotographDecoder.h"
 #include "processing/Resampler.h"
 
 namespace kzm {
@@ -31,26 +31,28 @@ int ReducedWidth(int targetHeight, int width, int height) {
 
 namespace {
 
-// The decoded rows of a photograph, fed to the resampler as they come, so that neither the file
-// nor the full-size picture is ever held whole (for a 24 MP photograph, 72 MB of pixels less to
-// allocate and fill). The photograph's EXIF orientation and colour profile come from the header
-// bytes; its upright height decides whether there is anything to make. Rows of a photograph that
-// is not taller are decoded and dropped: it is only checked for being readable. 8-bit rows take
+// The decoded rows of a photograph, fed to the resampler as they come, so that a JPEG
+// photograph's file and full-size picture are never held whole (for a 24 MP photograph, 72 MB of
+// pixels less to allocate and fill). The orientation its rows are stored in and its colour
+// profile come with the header; its upright height decides whether there is anything to make.
+// Rows of a photograph that is not taller are decoded and dropped: it is only checked for being
+// readable. 8-bit rows take
 // their palette colours first. A photograph whose profile converts it (ColourConversionFor) is
 // converted to sRGB once reduced: a colour one in its blue, green, red, a CMYK one from its inks,
 // which are resampled as they are.
-class ResamplingRowSink : public TJPEGRowSink {
+class ResamplingRowSink : public TRowSink {
 public:
     explicit ResamplingRowSink(int targetHeight) : targetHeight_(targetHeight) {}
 
-    void Header(const uint8_t* bytes, size_t size, TStoredColours colours) override {
-        orientation_ = ReadExifOrientation(bytes, size);
+    void Header(const TPictureHeader& header) override {
+        orientation_ = header.orientation;
+        const TStoredColours colours = header.colours;
         // A gray photograph keeps its levels, whatever profile it carries.
         if (colours == TStoredColours::Gray) return;
         const TProfiledPixels pixels = colours == TStoredColours::Colour ? TProfiledPixels::Bgr
                                        : colours == TStoredColours::Inks ? TProfiledPixels::Inks
                                                                          : TProfiledPixels::InvertedInks;
-        conversion_ = ColourConversionFor(ReadIccProfile(bytes, size), pixels);
+        conversion_ = ColourConversionFor(header.iccProfile, pixels);
         inks_ = conversion_ && pixels != TProfiledPixels::Bgr;
     }
     bool TakesInks() const override { return inks_; }
@@ -178,8 +180,8 @@ TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
     // A path ending in '/' names no file: there is nothing to read.
     if (fileName.empty()) return photograph;
     // The photograph is resampled while it is decoded, read through its orientation: the bytes of
-    // LoadJpegFile's upright picture resampled. One that does not decode is passed over whatever
-    // its size.
+    // its upright picture resampled (LoadJpegFile's, for a JPEG one). One that does not decode is
+    // passed over whatever its size.
     ResamplingRowSink rows(targetHeight);
     unsigned permissions = 0;
     TSharedFolder folder;
@@ -189,7 +191,7 @@ TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
         permissions = opened.file.Permissions();
         folder = std::move(opened.folder);
         identity = opened.identity;
-        DecodeJpeg(opened.file, opened.file.Size(), DefaultJPEGSettings, rows);
+        DecodePhotograph(opened.file, opened.file.Size(), rows);
     } catch (...) {
         return photograph;
     }

@@ -18,7 +18,12 @@ void TForm1::Button1Click(QObject*) {
     // Replaces the defaults: the read-only box shows (its state is not used), the dialog cannot
     // be resized.
     dialog.Options = {TOpenOption::ofAllowMultiSelect};
-    dialog.Filter = QStringLiteral("JPEG files|*.jpg;*.jpe;*.jpeg");
+    // JPEG files come first, as they always have; phones' HEIC photographs and AVIF ones can be
+    // chosen in the entries after them.
+    dialog.Filter = QStringLiteral(
+        "JPEG files|*.jpg;*.jpe;*.jpeg"
+        "|HEIF and AVIF photographs|*.heic;*.heif;*.hif;*.avif"
+        "|All photographs|*.jpg;*.jpe;*.jpeg;*.heic;*.heif;*.hif;*.avif");
     if (!dialog.Execute()) {
         ShowInformationBox(QStringLiteral("Find was cancelled"));
         return;

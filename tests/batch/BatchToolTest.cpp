@@ -67,7 +67,7 @@ TEST(BatchTool, AFolderStandsForItsJpegFilesInNaturalOrder) {
                        dir.File("album/IMG_10.jpg") + ": written " + dir.File("album/IMG_10_kzm.jpg") + "\n");
     EXPECT_FALSE(fs::exists(dir.File("album/inner/IMG_1_kzm.jpg")));  // not recursing
     const auto errors = test::ReadFileBytes(dir.File("errors.txt"));
-    EXPECT_EQ(std::string(errors.begin(), errors.end()), "kzmresize-batch: empty: no JPEG photographs in this folder\n");
+    EXPECT_EQ(std::string(errors.begin(), errors.end()), "kzmresize-batch: empty: no photographs in this folder\n");
 
     // The same folder again: the copies the first run wrote are not photographs of it.
     const std::string again = test::RunShellOutput("cd '" + dir.Path().string() + "' && " + KZM_BATCH_TOOL + " album", &status);

@@ -199,7 +199,7 @@ TEST(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
 // picture gray); the same bytes in a file whose size said more (it shrank after it was opened, or
 // could not be read) are the library's file-read error, never a picture made of whatever came.
 TEST(StreamedJob, AFileThatEndsBeforeItsSizeIsAReadError) {
-    class CountingSink : public TJPEGRowSink {
+    class CountingSink : public TRowSink {
     public:
         void Start(int width, int, TPixelFormat, std::vector<TPaletteEntry>) override { row.resize(size_t(width) * 3); }
         uint8_t* RowTarget(int) override { return row.data(); }

@@ -23,10 +23,10 @@
 #include "platform/ReplacingFileStream.h"
 #include "platform/Streams.h"
 #include "processing/ColourConversionCache.h"
-#include "processing/IccProfile.h"
 #include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
 #include "processing/Orientation.h"
+#include "processing/PhotographDecoder.h"
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
 
@@ -74,24 +74,27 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 class WholePicture : public kzm::TBitmapRowSink {
 public:
     explicit WholePicture(kzm::TBitmap& picture) : TBitmapRowSink(picture) {}
-    void Header(const uint8_t* bytes, size_t size, kzm::TStoredColours colours) override {
-        TBitmapRowSink::Header(bytes, size, colours);
-        colours_ = colours;
+    void Header(const kzm::TPictureHeader& header) override {
+        TBitmapRowSink::Header(header);
+        colours_ = header.colours;
+        profile_ = header.iccProfile;
     }
     kzm::TStoredColours Colours() const { return colours_; }
+    const std::vector<uint8_t>& Profile() const { return profile_; }
 
 private:
     kzm::TStoredColours colours_ = kzm::TStoredColours::Gray;
+    std::vector<uint8_t> profile_;
 };
 
 // The conversion the job makes for the photograph's profile, as it decides it; none for pixels
 // kept as they are.
-std::shared_ptr<const kzm::TColourConversion> Conversion(const std::vector<uint8_t>& bytes, kzm::TStoredColours colours) {
+std::shared_ptr<const kzm::TColourConversion> Conversion(const std::vector<uint8_t>& profile, kzm::TStoredColours colours) {
     if (colours == kzm::TStoredColours::Gray) return nullptr;
     const kzm::TProfiledPixels pixels = colours == kzm::TStoredColours::Colour ? kzm::TProfiledPixels::Bgr
                                         : colours == kzm::TStoredColours::Inks ? kzm::TProfiledPixels::Inks
                                                                                : kzm::TProfiledPixels::InvertedInks;
-    return kzm::ColourConversionFor(kzm::ReadIccProfile(bytes.data(), bytes.size()), pixels);
+    return kzm::ColourConversionFor(profile, pixels);
 }
 
 // The copy made from the whole picture, in the same folder under another name; empty for a CMYK
@@ -104,12 +107,12 @@ std::vector<uint8_t> PlainCopy(const std::string& folder, int targetHeight) {
         kzm::TMemoryStream stream;
         stream.WriteBuffer(photo.data(), photo.size());
         stream.SetPosition(0);
-        kzm::DecodeJpeg(stream, photo.size(), kzm::DefaultJPEGSettings, sink);
+        kzm::DecodePhotograph(stream, photo.size(), sink);
     } catch (const kzm::Exception&) {
         std::abort();  // the job read it
     }
     kzm::OrientBitmap(whole, sink.Orientation());
-    const auto conversion = Conversion(photo, sink.Colours());
+    const auto conversion = Conversion(sink.Profile(), sink.Colours());
     if (conversion && conversion->Pixels() != kzm::TProfiledPixels::Bgr) return {};
     kzm::TBitmap reduced;
     reduced.SetHeight(targetHeight);

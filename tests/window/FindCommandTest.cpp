@@ -109,12 +109,41 @@ TEST_F(FindCommandTest, TheDialogOffersJpegFilesWhateverTheCaseOfTheirNames) {
         });
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"IMG_0001.JPG", "b.jpe", "c.JPEG", "d.Jpg", "e.jpeg"}));
-    EXPECT_EQ(filters, QStringList{QStringLiteral("JPEG files (*.jpg *.jpe *.jpeg)")});
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("JPEG files (*.jpg *.jpe *.jpeg)"),
+                                    QStringLiteral("HEIF and AVIF photographs (*.heic *.heif *.hif *.avif)"),
+                                    QStringLiteral("All photographs (*.jpg *.jpe *.jpeg *.heic *.heif *.hif *.avif)")}));
     EXPECT_EQ(filterShown, QStringLiteral("JPEG files"));
     EXPECT_TRUE(readOnlyBox);
     EXPECT_TRUE(fixedSize);
     EXPECT_TRUE(multiple);
     EXPECT_EQ(ListedLines(), QStringList{InFolder("IMG_0001.JPG")});
+}
+
+// The entries after the first offer HEIF and AVIF photographs, alone or with the JPEG ones,
+// whatever the case of their names.
+TEST_F(FindCommandTest, TheDialogsOtherEntriesOfferHeifAndAvifPhotographs) {
+    WritePhoto(folder.File("a.jpg"), 60, 40);
+    for (const char* name : {"IMG_0002.HEIC", "c.heif", "d.Hif", "e.AVIF", "notes.txt", "f.png"})
+        WriteFileBytes(folder.File(name), {1, 2, 3});
+    QStringList heif, all;
+    auto shown = [](QFileDialog* dialog, int index, int count) {
+        dialog->selectNameFilter(dialog->nameFilters().value(index));
+        QStringList names;
+        (void)QTest::qWaitFor([&] { return (names = ListedFileNames(dialog, count)).size() == count; }, 5000);
+        names.sort();
+        return names;
+    };
+    Find([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        ListedFileNames(dialog, 1);
+        heif = shown(dialog, 1, 4);
+        all = shown(dialog, 2, 5);
+        ChooseInFileDialog(dialog, QStringLiteral("IMG_0002.HEIC"));
+    });
+    EXPECT_EQ(heif, (QStringList{"IMG_0002.HEIC", "c.heif", "d.Hif", "e.AVIF"}));
+    EXPECT_EQ(all, (QStringList{"IMG_0002.HEIC", "a.jpg", "c.heif", "d.Hif", "e.AVIF"}));
+    EXPECT_EQ(ListedLines(), QStringList{InFolder("IMG_0002.HEIC")});
 }
 
 TEST_F(FindCommandTest, EachFindOpensInTheWorkingDirectoryOfItsOwnClick) {

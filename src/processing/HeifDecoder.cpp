@@ -1,0 +1,267 @@
+#include "processing/HeifDecoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <libheif/heif.h>
+
+#include "platform/Exceptions.h"
+#include "processing/CicpProfile.h"
+#include "processing/PhotographLimits.h"
+
+namespace kzm {
+namespace {
+
+std::atomic<int> decodingThreads{1};
+
+// The side of a square of kMaxPicturePixels, rounded down.
+constexpr int kMaxHeifSide = 17320;
+static_assert(uint64_t{kMaxHeifSide} * kMaxHeifSide <= kMaxPicturePixels &&
+              uint64_t{kMaxHeifSide + 1} * (kMaxHeifSide + 1) > kMaxPicturePixels);
+
+struct ContextFreer {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleReleaser {
+    void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct ImageReleaser {
+    void operator()(const heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsFreer {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+struct NclxFreer {
+    void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+};
+
+void Check(const heif_error& error) {
+    if (error.code != heif_error_Ok) throw EHEIF(error.message != nullptr ? error.message : "unknown");
+}
+
+// libheif is set up once for the process (its decoder plugins registered) and never taken down:
+// other threads may be decoding until the very end.
+void InitializeLibraryOnce() {
+    static const bool initialized = [] {
+        heif_init(nullptr);
+        return true;
+    }();
+    (void)initialized;
+}
+
+// The file's bytes as libheif asks for them, where it asks: it reads the boxes it needs and the
+// coded data of the picture, not the whole file. One lock keeps each seek and read whole, whichever
+// thread libheif calls from.
+class StreamReader {
+public:
+    StreamReader(TStream& stream, uint64_t size) : stream_(stream), start_(stream.Position()), size_(size) {
+        reader_.reader_api_version = 1;
+        reader_.get_position = &StreamReader::GetPosition;
+        reader_.read = &StreamReader::ReadBytes;
+        reader_.seek = &StreamReader::Seek;
+        reader_.wait_for_file_size = &StreamReader::WaitForFileSize;
+    }
+    const heif_reader* Reader() const { return &reader_; }
+
+private:
+    static StreamReader& Of(void* userdata) { return *static_cast<StreamReader*>(userdata); }
+
+    static int64_t GetPosition(void* userdata) {
+        StreamReader& self = Of(userdata);
+        const std::lock_guard<std::mutex> lock(self.mutex_);
+        return static_cast<int64_t>(self.position_);
+    }
+    // Exceptions never cross into the library: a read that fails, or reaches past the data's end,
+    // is an error it reports.
+    static int ReadBytes(void* data, size_t size, void* userdata) {
+        StreamReader& self = Of(userdata);
+        const std::lock_guard<std::mutex> lock(self.mutex_);
+        if (size > self.size_ - self.position_) return 1;
+        try {
+            self.stream_.SetPosition(self.start_ + self.position_);
+            size_t done = 0;
+            while (done < size) {
+                const size_t got = self.stream_.Read(static_cast<uint8_t*>(data) + done, size - done);
+                if (got == 0) return 1;
+                done += got;
+            }
+        } catch (...) {
+            return 1;
+        }
+        self.position_ += size;
+        return 0;
+    }
+    static int Seek(int64_t position, void* userdata) {
+        StreamReader& self = Of(userdata);
+        const std::lock_guard<std::mutex> lock(self.mutex_);
+        if (position < 0 || static_cast<uint64_t>(position) > self.size_) return 1;
+        self.position_ = static_cast<uint64_t>(position);
+        return 0;
+    }
+    static heif_reader_grow_status WaitForFileSize(int64_t target, void* userdata) {
+        StreamReader& self = Of(userdata);
+        return target >= 0 && static_cast<uint64_t>(target) <= self.size_ ? heif_reader_grow_status_size_reached
+                                                                            : heif_reader_grow_status_size_beyond_eof;
+    }
+
+    TStream& stream_;
+    const uint64_t start_;
+    const uint64_t size_;
+    uint64_t position_ = 0;
+    std::mutex mutex_;
+    heif_reader reader_{};
+};
+
+// The profile that describes the decoded pixels: the file's own ICC profile, or one made from
+// its coded colour parameters when they leave sRGB's primaries (BT.709's, which sRGB shares) with
+// an SDR transfer. None for sRGB's primaries, unstated ones, and HDR transfers (PQ, HLG), whose
+// values libheif brings to 8 bits as they are.
+std::vector<uint8_t> ColourProfileOf(const heif_image_handle* handle) {
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        std::vector<uint8_t> profile(heif_image_handle_get_raw_color_profile_size(handle));
+        if (profile.empty() || heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok)
+            return {};
+        return profile;
+    }
+    if (type != heif_color_profile_type_nclx) return {};
+    heif_color_profile_nclx* read = nullptr;
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &read);
+    // Owned whatever the answer: libheif may hand over the parameters it read and still report
+    // some of them as unknown.
+    const std::unique_ptr<heif_color_profile_nclx, NclxFreer> nclx(read);
+    if (error.code != heif_error_Ok || !nclx) return {};
+    if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5 ||
+        nclx->color_primaries == heif_color_primaries_unspecified)
+        return {};
+    TTransferCurve curve = TTransferCurve::Srgb;
+    switch (nclx->transfer_characteristics) {
+        case heif_transfer_characteristic_ITU_R_BT_2100_0_PQ:
+        case heif_transfer_characteristic_ITU_R_BT_2100_0_HLG:
+            return {};
+        case heif_transfer_characteristic_ITU_R_BT_709_5:
+        case heif_transfer_characteristic_ITU_R_BT_601_6:
+        case heif_transfer_characteristic_ITU_R_BT_2020_2_10bit:
+        case heif_transfer_characteristic_ITU_R_BT_2020_2_12bit:
+            curve = TTransferCurve::Bt709;
+            break;
+        case heif_transfer_characteristic_ITU_R_BT_470_6_System_M: curve = TTransferCurve::Gamma22; break;
+        case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G: curve = TTransferCurve::Gamma28; break;
+        case heif_transfer_characteristic_linear: curve = TTransferCurve::Linear; break;
+        default:
+            // sRGB's own curve, also for an unstated transfer: what phones write for Display P3.
+            break;
+    }
+    const TChromaticities chromaticities = {nclx->color_primary_red_x,   nclx->color_primary_red_y,
+                                            nclx->color_primary_green_x, nclx->color_primary_green_y,
+                                            nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
+                                            nclx->color_primary_white_x, nclx->color_primary_white_y};
+    return MakeRgbProfile(chromaticities, curve);
+}
+
+// One decoded row of red, green, blue (and alpha) to the blue, green, red the sinks take, a
+// transparent pixel laid on white; only the listed columns, when there is a list.
+void RowToBgr(const uint8_t* rgb, bool alpha, bool premultiplied, const std::vector<int>* columns, int width,
+              uint8_t* bgr) {
+    const int step = alpha ? 4 : 3;
+    auto convert = [&](int x) {
+        const uint8_t* in = rgb + static_cast<ptrdiff_t>(x) * step;
+        uint8_t* out = bgr + static_cast<ptrdiff_t>(x) * 3;
+        if (!alpha) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            return;
+        }
+        const unsigned a = in[3];
+        for (int c = 0; c < 3; ++c) {
+            const unsigned value = in[2 - c];
+            // Over white: value a + 255 (1 - a); a premultiplied value already holds value a.
+            const unsigned over = premultiplied ? std::min(255u, value + 255 - a) : (value * a + 255 * (255 - a) + 127) / 255;
+            out[c] = static_cast<uint8_t>(over);
+        }
+    };
+    if (columns == nullptr) {
+        for (int x = 0; x < width; ++x) convert(x);
+    } else {
+        for (const int x : *columns) convert(x);
+    }
+}
+
+}  // namespace
+
+void SetHeifDecodingThreads(int threads) { decodingThreads = std::max(1, threads); }
+int HeifDecodingThreads() { return decodingThreads; }
+
+void DecodeHeif(TStream& stream, uint64_t size, TRowSink& sink) {
+    // A file this large is no photograph: refused before a byte is read.
+    if (size > kMaxCompressedBytes) throw EStreamError::OutOfMemory();
+    InitializeLibraryOnce();
+    const std::unique_ptr<heif_context, ContextFreer> context(heif_context_alloc());
+    if (!context) throw EOutOfMemory();
+    // libheif's own limit is on each side of each image it reads, tiles included: a side as long as
+    // a square picture of the picture limit keeps every single image within it (a 200 MP phone
+    // photograph is a grid of 16 320 x 12 240). The whole picture's pixels are checked below.
+    heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
+    // One thread (0: the calling one) or a few, never more than the caller allows: the window's
+    // readers and the batch tool's jobs already use every processor.
+    const int threads = HeifDecodingThreads();
+    heif_context_set_max_decoding_threads(context.get(), threads <= 1 ? 0 : threads);
+    StreamReader reader(stream, size);
+    Check(heif_context_read_from_reader(context.get(), reader.Reader(), &reader, nullptr));
+
+    heif_image_handle* primary = nullptr;
+    Check(heif_context_get_primary_image_handle(context.get(), &primary));
+    const std::unique_ptr<const heif_image_handle, HandleReleaser> handle(primary);
+    const int width = heif_image_handle_get_width(handle.get());
+    const int height = heif_image_handle_get_height(handle.get());
+    if (width <= 0 || height <= 0) throw EHEIF("the picture has no size");
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPicturePixels)
+        throw EHEIF("the picture is larger than any photograph");
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.get()) != 0;
+
+    TPictureHeader header;
+    header.colours = TStoredColours::Colour;
+    header.orientation = 1;
+    header.iccProfile = ColourProfileOf(handle.get());
+    sink.Header(header);
+
+    const std::unique_ptr<heif_decoding_options, OptionsFreer> options(heif_decoding_options_alloc());
+    if (!options) throw EOutOfMemory();
+    options->ignore_transformations = 0;
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decodedImage = nullptr;
+    Check(heif_decode_image(handle.get(), &decodedImage, heif_colorspace_RGB,
+                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()));
+    const std::unique_ptr<const heif_image, ImageReleaser> image(decodedImage);
+    const int decodedWidth = heif_image_get_primary_width(image.get());
+    const int decodedHeight = heif_image_get_primary_height(image.get());
+    int stride = 0;
+    const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (pixels == nullptr || decodedWidth <= 0 || decodedHeight <= 0 ||
+        heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8 ||
+        stride < decodedWidth * (alpha ? 4 : 3))
+        throw EHEIF("the decoded picture is not 8-bit RGB");
+
+    const bool fewPixels = sink.SamplesFewPixels();
+    sink.Start(decodedWidth, decodedHeight, TPixelFormat::pf24bit, {});
+    const std::vector<bool>* rows = nullptr;
+    const std::vector<int>* columns = nullptr;
+    if (!fewPixels || !sink.Sampled(rows, columns)) {
+        rows = nullptr;
+        columns = nullptr;
+    }
+    for (int y = 0; y < decodedHeight; ++y) {
+        uint8_t* target = sink.RowTarget(y);
+        const bool read = rows == nullptr || (static_cast<size_t>(y) < rows->size() && (*rows)[static_cast<size_t>(y)]);
+        if (read) RowToBgr(pixels + static_cast<ptrdiff_t>(stride) * y, alpha, premultiplied, columns, decodedWidth, target);
+        sink.RowDone(y);
+    }
+}
+
+}  // namespace kzm

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-#include <libheif/heif.h>
-
 #include "platform/Exceptions.h"
 #include "processing/CicpProfile.h"
+#include "processing/HeifLibrary.h"
 #include "processing/PhotographLimits.h"
 
 namespace kzm {
 namespace {
+
+// The library, once DecodeHeif has found it loaded.
+const THeifLibrary& Heif() { return *HeifLibrary(); }
 
 std::atomic<int> decodingThreads{1};
 
@@ -24,33 +26,23 @@ static_assert(uint64_t{kMaxHeifSide} * kMaxHeifSide <= kMaxPicturePixels &&
               uint64_t{kMaxHeifSide + 1} * (kMaxHeifSide + 1) > kMaxPicturePixels);
 
 struct ContextFreer {
-    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(heif_context* context) const { Heif().context_free(context); }
 };
 struct HandleReleaser {
-    void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(const heif_image_handle* handle) const { Heif().image_handle_release(handle); }
 };
 struct ImageReleaser {
-    void operator()(const heif_image* image) const { heif_image_release(image); }
+    void operator()(const heif_image* image) const { Heif().image_release(image); }
 };
 struct OptionsFreer {
-    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+    void operator()(heif_decoding_options* options) const { Heif().decoding_options_free(options); }
 };
 struct NclxFreer {
-    void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+    void operator()(heif_color_profile_nclx* nclx) const { Heif().nclx_color_profile_free(nclx); }
 };
 
 void Check(const heif_error& error) {
     if (error.code != heif_error_Ok) throw EHEIF(error.message != nullptr ? error.message : "unknown");
-}
-
-// libheif is set up once for the process (its decoder plugins registered) and never taken down:
-// other threads may be decoding until the very end.
-void InitializeLibraryOnce() {
-    static const bool initialized = [] {
-        heif_init(nullptr);
-        return true;
-    }();
-    (void)initialized;
 }
 
 // The file's bytes as libheif asks for them, where it asks: it reads the boxes it needs and the
@@ -121,16 +113,16 @@ private:
 // an SDR transfer. None for sRGB's primaries, unstated ones, and HDR transfers (PQ, HLG), whose
 // values libheif brings to 8 bits as they are.
 std::vector<uint8_t> ColourProfileOf(const heif_image_handle* handle) {
-    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    const heif_color_profile_type type = Heif().image_handle_get_color_profile_type(handle);
     if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
-        std::vector<uint8_t> profile(heif_image_handle_get_raw_color_profile_size(handle));
-        if (profile.empty() || heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok)
+        std::vector<uint8_t> profile(Heif().image_handle_get_raw_color_profile_size(handle));
+        if (profile.empty() || Heif().image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok)
             return {};
         return profile;
     }
     if (type != heif_color_profile_type_nclx) return {};
     heif_color_profile_nclx* read = nullptr;
-    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &read);
+    const heif_error error = Heif().image_handle_get_nclx_color_profile(handle, &read);
     // Owned whatever the answer: libheif may hand over the parameters it read and still report
     // some of them as unknown.
     const std::unique_ptr<heif_color_profile_nclx, NclxFreer> nclx(read);
@@ -200,30 +192,31 @@ int HeifDecodingThreads() { return decodingThreads; }
 void DecodeHeif(TStream& stream, uint64_t size, TRowSink& sink) {
     // A file this large is no photograph: refused before a byte is read.
     if (size > kMaxCompressedBytes) throw EStreamError::OutOfMemory();
-    InitializeLibraryOnce();
-    const std::unique_ptr<heif_context, ContextFreer> context(heif_context_alloc());
+    // Without libheif installed, a HEIF photograph cannot be read, as any other unreadable file.
+    if (HeifLibrary() == nullptr) throw EHEIF("libheif is not installed");
+    const std::unique_ptr<heif_context, ContextFreer> context(Heif().context_alloc());
     if (!context) throw EOutOfMemory();
     // libheif's own limit is on each side of each image it reads, tiles included: a side as long as
     // a square picture of the picture limit keeps every single image within it (a 200 MP phone
     // photograph is a grid of 16 320 x 12 240). The whole picture's pixels are checked below.
-    heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
+    Heif().context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
     // One thread (0: the calling one) or a few, never more than the caller allows: the window's
     // readers and the batch tool's jobs already use every processor.
     const int threads = HeifDecodingThreads();
-    heif_context_set_max_decoding_threads(context.get(), threads <= 1 ? 0 : threads);
+    Heif().context_set_max_decoding_threads(context.get(), threads <= 1 ? 0 : threads);
     StreamReader reader(stream, size);
-    Check(heif_context_read_from_reader(context.get(), reader.Reader(), &reader, nullptr));
+    Check(Heif().context_read_from_reader(context.get(), reader.Reader(), &reader, nullptr));
 
     heif_image_handle* primary = nullptr;
-    Check(heif_context_get_primary_image_handle(context.get(), &primary));
+    Check(Heif().context_get_primary_image_handle(context.get(), &primary));
     const std::unique_ptr<const heif_image_handle, HandleReleaser> handle(primary);
-    const int width = heif_image_handle_get_width(handle.get());
-    const int height = heif_image_handle_get_height(handle.get());
+    const int width = Heif().image_handle_get_width(handle.get());
+    const int height = Heif().image_handle_get_height(handle.get());
     if (width <= 0 || height <= 0) throw EHEIF("the picture has no size");
     if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPicturePixels)
         throw EHEIF("the picture is larger than any photograph");
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-    const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.get()) != 0;
+    const bool alpha = Heif().image_handle_has_alpha_channel(handle.get()) != 0;
+    const bool premultiplied = alpha && Heif().image_handle_is_premultiplied_alpha(handle.get()) != 0;
 
     TPictureHeader header;
     header.colours = TStoredColours::Colour;
@@ -231,20 +224,20 @@ void DecodeHeif(TStream& stream, uint64_t size, TRowSink& sink) {
     header.iccProfile = ColourProfileOf(handle.get());
     sink.Header(header);
 
-    const std::unique_ptr<heif_decoding_options, OptionsFreer> options(heif_decoding_options_alloc());
+    const std::unique_ptr<heif_decoding_options, OptionsFreer> options(Heif().decoding_options_alloc());
     if (!options) throw EOutOfMemory();
     options->ignore_transformations = 0;
     options->convert_hdr_to_8bit = 1;
     heif_image* decodedImage = nullptr;
-    Check(heif_decode_image(handle.get(), &decodedImage, heif_colorspace_RGB,
+    Check(Heif().decode_image(handle.get(), &decodedImage, heif_colorspace_RGB,
                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()));
     const std::unique_ptr<const heif_image, ImageReleaser> image(decodedImage);
-    const int decodedWidth = heif_image_get_primary_width(image.get());
-    const int decodedHeight = heif_image_get_primary_height(image.get());
+    const int decodedWidth = Heif().image_get_primary_width(image.get());
+    const int decodedHeight = Heif().image_get_primary_height(image.get());
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const uint8_t* pixels = Heif().image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (pixels == nullptr || decodedWidth <= 0 || decodedHeight <= 0 ||
-        heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8 ||
+        Heif().image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8 ||
         stride < decodedWidth * (alpha ? 4 : 3))
         throw EHEIF("the decoded picture is not 8-bit RGB");
 

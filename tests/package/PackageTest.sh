@@ -73,7 +73,7 @@ recommends=$(dpkg-deb --field "$deb" Recommends)
 echo "Depends: $depends"
 echo "Recommends: $recommends"
 names() { tr ',' '\n' <<< "$1" | sed 's/^ *//; s/[ (].*//'; }
-for package in libqt6widgets6 libjpeg62-turbo liblcms2-2 libc6 qt6-qpa-plugins; do
+for package in libqt6widgets6 libjpeg62-turbo liblcms2-2 libheif1 libc6 qt6-qpa-plugins; do
   names "$depends" | grep -qx "$package" || { echo "Depends lacks $package"; exit 1; }
 done
 for package in qt6-wayland fonts-liberation; do

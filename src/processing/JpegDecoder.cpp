@@ -147,8 +147,7 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
     TPictureHeader header;
     header.colours = colours;
     header.orientation = ReadExifOrientation(source.leading.data(), source.leading.size());
-    // A gray picture keeps its levels, whatever profile it carries.
-    if (!gray) header.iccProfile = ReadIccProfile(source.leading.data(), source.leading.size());
+    header.iccProfile = ReadIccProfile(source.leading.data(), source.leading.size());
     sink.Header(header);
     const bool inks = fourComponents && sink.TakesInks();
 

@@ -36,10 +36,9 @@ namespace {
 // pixels less to allocate and fill). The orientation its rows are stored in and its colour
 // profile come with the header; its upright height decides whether there is anything to make.
 // Rows of a photograph that is not taller are decoded and dropped: it is only checked for being
-// readable. 8-bit rows take
-// their palette colours first. A photograph whose profile converts it (ColourConversionFor) is
-// converted to sRGB once reduced: a colour one in its blue, green, red, a CMYK one from its inks,
-// which are resampled as they are.
+// readable. 8-bit rows take their palette colours first. A photograph whose profile converts it
+// (ColourConversionFor) is converted to sRGB once reduced: a colour one in its blue, green, red, a
+// CMYK one from its inks, which are resampled as they are.
 class ResamplingRowSink : public TRowSink {
 public:
     explicit ResamplingRowSink(int targetHeight) : targetHeight_(targetHeight) {}

@@ -50,6 +50,7 @@
 #include "processing/JpegImage.h"
 #include "processing/JpegLibrary.h"
 #include "processing/Orientation.h"
+#include "processing/RawYccRows.h"
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
 
@@ -140,14 +141,16 @@ private:
 };
 
 template <class Sink>
-void BM_DecodeInto(benchmark::State& state, const BenchPhoto* photo) {
+void BM_DecodeInto(benchmark::State& state, const BenchPhoto* photo, kzm::TSampledConversion conversion) {
     kzm::TMemoryStream stream;
     stream.WriteBuffer(photo->bytes.data(), photo->bytes.size());
+    kzm::SetSampledConversion(conversion);
     for (auto _ : state) {
         Sink sink;
         stream.SetPosition(0);
         kzm::DecodeJpeg(stream, stream.Size(), kzm::DefaultJPEGSettings, sink);
     }
+    kzm::SetSampledConversion(kzm::TSampledConversion::ByCost);
 }
 
 void BM_Orient(benchmark::State& state, const BenchPhoto* photo) {
@@ -344,9 +347,18 @@ int main(int argc, char** argv) {
         const BenchPhoto* p = &photo;
         const std::string& name = photo.name;
         benchmark::RegisterBenchmark(("Decode/" + name).c_str(), BM_Decode, p)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DecodeRows/" + name).c_str(), BM_DecodeInto<DroppingSink>, p)
+        using Conversion = kzm::TSampledConversion;
+        benchmark::RegisterBenchmark(("DecodeRows/" + name).c_str(), BM_DecodeInto<DroppingSink>, p, Conversion::ByCost)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DecodeResample/" + name).c_str(), BM_DecodeInto<ResamplingSink>, p)
+        benchmark::RegisterBenchmark(("DecodeResample/" + name).c_str(), BM_DecodeInto<ResamplingSink>, p,
+                                     Conversion::ByCost)
+            ->Unit(benchmark::kMillisecond);
+        // Each way forced, for the cost figures the decoder chooses by.
+        benchmark::RegisterBenchmark(("DecodeResampleSampledPixels/" + name).c_str(), BM_DecodeInto<ResamplingSink>, p,
+                                     Conversion::Always)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DecodeResampleLibraryRows/" + name).c_str(), BM_DecodeInto<ResamplingSink>, p,
+                                     Conversion::Never)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Orient/" + name).c_str(), BM_Orient, p)->Arg(6)->Arg(3)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Resample/" + name).c_str(), BM_Resample, p)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,8 @@
 // at a 2 MB boundary and asked to be backed by huge pages, which cuts the faults 512-fold. Blocks
 // from 64 KB up (the reduced picture, the encoded copy) are mapped with all their pages made
 // present at once, in one system call instead of one fault per page. Like calloc, the memory
-// starts zeroed. Smaller blocks come from the ordinary heap.
+// starts zeroed. Smaller blocks come from the ordinary heap. A thread keeps a few of the blocks it
+// frees (up to 48 MB) and hands them out again, cleared, for requests of the same length.
 #include <cstddef>
 #include <memory>
 #include <new>

@@ -14,6 +14,20 @@
 namespace kzm {
 namespace {
 
+// The pixels a sink reads, as it names them.
+struct TSampledPixels {
+    const std::vector<bool>* rows = nullptr;
+    const std::vector<int>* columns = nullptr;
+};
+
+// The share of a width x height picture's pixels that a sink reading these rows and columns reads.
+double SampledShare(const TSampledPixels& sampled, int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    size_t rows = 0;
+    for (const bool row : *sampled.rows) rows += row ? 1 : 0;
+    return static_cast<double>(rows) / height * static_cast<double>(sampled.columns->size()) / width;
+}
+
 constexpr int kPaletteColours = 236;
 
 // Four-component rows (CMYK, or YCCK converted to CMYK by the library) to blue, green, red.
@@ -42,17 +56,13 @@ void CmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool adobeInvert
 class TRowReader {
 public:
     // Made after jpeg_start_decompress and the sink's Start; allocates what it needs here, outside
-    // the library's guard.
-    TRowReader(jpeg_decompress_struct& cinfo, const TRowSink& sink, bool raw, bool inks) : cinfo_(cinfo) {
+    // the library's guard. `sampled` names the pixels to convert on the raw path.
+    TRowReader(jpeg_decompress_struct& cinfo, const TSampledPixels* sampled, bool inks) : cinfo_(cinfo) {
         width_ = static_cast<int>(cinfo.output_width);
-        if (raw) {
+        if (sampled != nullptr) {
             raw_.emplace(cinfo);
-            if (!sink.Sampled(sampledRows_, sampledColumns_)) {
-                sampledRows_ = nullptr;
-                everyColumn_.resize(static_cast<size_t>(width_));
-                for (int x = 0; x < width_; ++x) everyColumn_[static_cast<size_t>(x)] = x;
-                sampledColumns_ = &everyColumn_;
-            }
+            raw_->SetColumns(*sampled->columns, width_);
+            sampledRows_ = sampled->rows;
         } else if (cinfo.out_color_space == JCS_CMYK && !inks) {
             cmykRow_.resize(static_cast<size_t>(width_) * 4);
             adobeInverted_ = cinfo.saw_Adobe_marker;
@@ -78,9 +88,8 @@ private:
         const int needed = std::min(y / rowsPerRead + 1, static_cast<int>(cinfo_.total_iMCU_rows) - 1);
         for (; readsDone_ <= needed; ++readsDone_)
             jpeg_read_raw_data(&cinfo_, raw_->Planes(readsDone_), static_cast<JDIMENSION>(rowsPerRead));
-        const bool sampled = sampledRows_ == nullptr ||
-                             (static_cast<size_t>(y) < sampledRows_->size() && (*sampledRows_)[static_cast<size_t>(y)]);
-        if (sampled) raw_->Convert(y, *sampledColumns_, width_, target);
+        if (static_cast<size_t>(y) < sampledRows_->size() && (*sampledRows_)[static_cast<size_t>(y)])
+            raw_->Convert(y, target);
     }
 
     jpeg_decompress_struct& cinfo_;
@@ -88,9 +97,7 @@ private:
     std::vector<uint8_t> cmykRow_;
     bool adobeInverted_ = false;
     std::optional<TRawYccRows> raw_;
-    const std::vector<bool>* sampledRows_ = nullptr;  // none: every row
-    const std::vector<int>* sampledColumns_ = nullptr;
-    std::vector<int> everyColumn_;
+    const std::vector<bool>* sampledRows_ = nullptr;
     int readsDone_ = 0;
 };
 
@@ -105,7 +112,6 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
     const bool eightBit = settings.OutputDepth == TJPEGPixelFormat::Depth8;
     const bool smoothing = settings.BlockSmoothing;
     const bool fewPixels = sink.SamplesFewPixels();
-    bool raw = false;
 
     bool ok = RunGuarded(decompressor.error, [&] {
         decompressor.Create();
@@ -132,10 +138,7 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
             cinfo->quantize_colors = TRUE;
             cinfo->desired_number_of_colors = kPaletteColours;
         }
-        // For a sink that reads few pixels, the library stops before upsampling and colour
-        // conversion, and only the pixels read are converted (the same bytes).
-        raw = fewPixels && RawYccRowsHandle(*cinfo);
-        if (raw) cinfo->raw_data_out = TRUE;
+        jpeg_calc_output_dimensions(cinfo);
     });
     if (!ok) ThrowLibraryError(decompressor.error);
     const bool gray = cinfo->out_color_space == JCS_GRAYSCALE;
@@ -151,26 +154,45 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
     sink.Header(header);
     const bool inks = fourComponents && sink.TakesInks();
 
-    ok = RunGuarded(decompressor.error, [&] { jpeg_start_decompress(cinfo); });
+    // For a sink that reads few pixels of a YCbCr picture, the library may stop before upsampling
+    // and colour conversion, so that only the pixels read are converted (the same bytes). Whether
+    // that pays depends on how many it reads, which it can tell once it has started; the library
+    // must know before it starts.
+    const int width = static_cast<int>(cinfo->output_width);
+    const int height = static_cast<int>(cinfo->output_height);
+    const bool rawPossible = fewPixels && RawYccRowsHandle(*cinfo);
+    TSampledPixels sampled;
+    bool raw = false;
+    if (rawPossible) {
+        sink.Start(width, height, TPixelFormat::pf24bit, {});
+        raw = sink.Sampled(sampled.rows, sampled.columns) &&
+              ConvertOnlySampledPixels(*cinfo, SampledShare(sampled, width, height));
+    }
+
+    ok = RunGuarded(decompressor.error, [&] {
+        if (raw) cinfo->raw_data_out = TRUE;
+        jpeg_start_decompress(cinfo);
+    });
     if (!ok) ThrowLibraryError(decompressor.error);
 
-    std::vector<TPaletteEntry> palette;
-    if (cinfo->colormap != nullptr) {
-        palette.resize(static_cast<size_t>(cinfo->actual_number_of_colors));
-        for (size_t i = 0; i < palette.size(); ++i) {
-            if (gray) {
-                const uint8_t level = cinfo->colormap[0][i];
-                palette[i] = {level, level, level};
-            } else {
-                palette[i] = {cinfo->colormap[2][i], cinfo->colormap[1][i], cinfo->colormap[0][i]};
+    if (!rawPossible) {
+        std::vector<TPaletteEntry> palette;
+        if (cinfo->colormap != nullptr) {
+            palette.resize(static_cast<size_t>(cinfo->actual_number_of_colors));
+            for (size_t i = 0; i < palette.size(); ++i) {
+                if (gray) {
+                    const uint8_t level = cinfo->colormap[0][i];
+                    palette[i] = {level, level, level};
+                } else {
+                    palette[i] = {cinfo->colormap[2][i], cinfo->colormap[1][i], cinfo->colormap[0][i]};
+                }
             }
         }
+        sink.Start(width, height, cinfo->quantize_colors ? TPixelFormat::pf8bit : TPixelFormat::pf24bit,
+                   std::move(palette));
     }
-    const int height = static_cast<int>(cinfo->output_height);
-    sink.Start(static_cast<int>(cinfo->output_width), height,
-               cinfo->quantize_colors ? TPixelFormat::pf8bit : TPixelFormat::pf24bit, std::move(palette));
 
-    TRowReader reader(*cinfo, sink, raw, inks);
+    TRowReader reader(*cinfo, raw ? &sampled : nullptr, inks);
     TRowReader* const rows = &reader;
     TRowSink* const target = &sink;
     // The sink is called between library calls, never from inside one, so a library error never

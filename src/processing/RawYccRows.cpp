@@ -1,40 +1,54 @@
 #include "processing/RawYccRows.h"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cstddef>
 
 namespace kzm {
 namespace {
 
 // The library's fixed-point YCbCr to RGB conversion: 16 fraction bits, each product rounded as the
-// library rounds it, and the green sum shifted right arithmetically.
-struct ColourTables {
-    std::array<int, 256> crToRed{};
-    std::array<int, 256> cbToBlue{};
-    std::array<int32_t, 256> crToGreen{};
-    std::array<int32_t, 256> cbToGreen{};
-    ColourTables() {
-        constexpr int32_t kHalf = int32_t{1} << 15;
-        const auto fix = [](double x) { return static_cast<int32_t>(x * 65536.0 + 0.5); };
-        for (int i = 0; i < 256; ++i) {
-            const int32_t x = i - 128;
-            crToRed[i] = static_cast<int>((fix(1.40200) * x + kHalf) >> 16);
-            cbToBlue[i] = static_cast<int>((fix(1.77200) * x + kHalf) >> 16);
-            crToGreen[i] = -fix(0.71414) * x;
-            cbToGreen[i] = -fix(0.34414) * x + kHalf;
-        }
-    }
-};
+// library rounds it, and the green sum shifted right arithmetically. The library keeps these
+// products in tables; computed here they give the same integers and leave the loop free of lookups.
+constexpr int32_t Fixed(double x) { return static_cast<int32_t>(x * 65536.0 + 0.5); }
+constexpr int32_t kHalf = int32_t{1} << 15;
+constexpr int32_t kCrToRed = Fixed(1.40200);
+constexpr int32_t kCbToBlue = Fixed(1.77200);
+constexpr int32_t kCrToGreen = Fixed(0.71414);
+constexpr int32_t kCbToGreen = Fixed(0.34414);
 
-const ColourTables& Tables() {
-    static const ColourTables tables;
-    return tables;
-}
+// Nanoseconds a pixel (see ConvertOnlySampledPixels), measured with bench/ on this project's
+// reference machine; only their ratios matter.
+constexpr double kLibraryFull = 0.35;
+constexpr double kLibraryHalvedAcross = 0.45;
+constexpr double kLibraryHalvedBoth = 0.45;
+constexpr double kSampledFull = 5.0;
+constexpr double kSampledHalvedAcross = 6.0;
+constexpr double kSampledHalvedBoth = 7.5;
 
-inline uint8_t Clamp(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
+inline uint8_t Clamp(int32_t value) { return static_cast<uint8_t>(std::min(std::max(value, 0), 255)); }
+
+std::atomic<TSampledConversion> sampledConversion{TSampledConversion::ByCost};
 
 }  // namespace
+
+void SetSampledConversion(TSampledConversion choice) { sampledConversion = choice; }
+
+bool ConvertOnlySampledPixels(const jpeg_decompress_struct& cinfo, double share) {
+    switch (sampledConversion.load()) {
+        case TSampledConversion::Always: return true;
+        case TSampledConversion::Never: return false;
+        case TSampledConversion::ByCost: break;
+    }
+    // Measured costs (nanoseconds a pixel) of making a pixel's blue, green and red from the decoded
+    // components: the library's vector code for every pixel of a picture, including the
+    // upsampling of its chroma, against this file's loop for one sampled pixel.
+    const bool halvedAcross = cinfo.comp_info[0].h_samp_factor == 2;
+    const bool halvedDown = cinfo.comp_info[0].v_samp_factor == 2;
+    const double library = !halvedAcross ? kLibraryFull : halvedDown ? kLibraryHalvedBoth : kLibraryHalvedAcross;
+    const double sampled = !halvedAcross ? kSampledFull : halvedDown ? kSampledHalvedBoth : kSampledHalvedAcross;
+    return share * sampled < library;
+}
 
 bool RawYccRowsHandle(const jpeg_decompress_struct& cinfo) {
     if (cinfo.num_components != 3 || cinfo.jpeg_color_space != JCS_YCbCr || cinfo.out_color_space != JCS_EXT_BGR)
@@ -85,51 +99,73 @@ const uint8_t* TRawYccRows::ChromaRow(int component, int row) const {
     return planes_[(row / DCTSIZE) % kSlots][component][row % DCTSIZE];
 }
 
-namespace {
-
-// One row's sampled pixels for one chroma layout (known at compile time, so the inner loop has no
-// layout tests): chroma at full size, halved across, or halved across and down.
-template <bool kHalvedAcross, bool kHalvedDown>
-void ConvertRow(const uint8_t* luma, const uint8_t* const nearer[2], const uint8_t* const farther[2], int lastChroma,
-                const std::vector<int>& columns, int width, uint8_t* bgr) {
-    const ColourTables& t = Tables();
-    int chroma[2];
+void TRawYccRows::SetColumns(const std::vector<int>& columns, int width) {
+    lumaColumns_.clear();
+    nearerColumns_.clear();
+    fartherColumns_.clear();
+    rounding_.clear();
+    const int lastChroma = chromaWidth_ - 1;
     for (const int x : columns) {
         if (x >= width) break;
+        lumaColumns_.push_back(x);
+        if (!halvedAcross_) continue;
+        const int cx = x >> 1;
+        const bool left = (x & 1) == 0;
+        // The neighbour on the far side of the output pixel, repeated at the picture's edges.
+        nearerColumns_.push_back(cx);
+        fartherColumns_.push_back(left ? (cx > 0 ? cx - 1 : 0) : (cx < lastChroma ? cx + 1 : lastChroma));
+        // The triangle filter rounds alternately down and up: across only +1 and +2, both ways
+        // (at 16 times the scale) +8 and +7.
+        rounding_.push_back(halvedDown_ ? (left ? 8 : 7) : (left ? 1 : 2));
+    }
+}
+
+namespace {
+
+// The planned columns of one row, for one chroma layout (known at compile time, so the loop has no
+// layout tests): chroma at full size, halved across, or halved across and down.
+template <bool kHalvedAcross, bool kHalvedDown>
+void ConvertRow(const uint8_t* luma, const uint8_t* const nearer[2], const uint8_t* const farther[2],
+                const int32_t* lumaColumns, const int32_t* nearerColumns, const int32_t* fartherColumns,
+                const int32_t* rounding, size_t count, uint8_t* bgr) {
+    const uint8_t* const cbNear = nearer[0];
+    const uint8_t* const crNear = nearer[1];
+    const uint8_t* const cbFar = farther[0];
+    const uint8_t* const crFar = farther[1];
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t x = lumaColumns[i];
+        int32_t cb, cr;
         if constexpr (!kHalvedAcross) {
-            chroma[0] = nearer[0][x];
-            chroma[1] = nearer[1][x];
+            cb = cbNear[x];
+            cr = crNear[x];
         } else {
-            const int cx = x >> 1;
-            const bool left = (x & 1) == 0;
-            // The neighbour on the far side of the output pixel, repeated at the picture's edges.
-            const int nx = left ? (cx > 0 ? cx - 1 : 0) : (cx < lastChroma ? cx + 1 : lastChroma);
-            for (int c = 0; c < 2; ++c) {
-                if constexpr (!kHalvedDown) {
-                    // Across only: 3/4 of the nearer sample, 1/4 of the farther, rounding
-                    // alternately down and up.
-                    chroma[c] = (3 * nearer[c][cx] + nearer[c][nx] + (left ? 1 : 2)) >> 2;
-                } else {
-                    // Both ways: the same filter down the columns first, kept at 4 times the
-                    // scale, then across.
-                    const int here = 3 * nearer[c][cx] + farther[c][cx];
-                    const int there = 3 * nearer[c][nx] + farther[c][nx];
-                    chroma[c] = (3 * here + there + (left ? 8 : 7)) >> 4;
-                }
+            const int32_t cx = nearerColumns[i], nx = fartherColumns[i], r = rounding[i];
+            if constexpr (!kHalvedDown) {
+                // Across only: 3/4 of the nearer sample, 1/4 of the farther.
+                cb = (3 * cbNear[cx] + cbNear[nx] + r) >> 2;
+                cr = (3 * crNear[cx] + crNear[nx] + r) >> 2;
+            } else {
+                // Both ways: the same filter down the columns first, kept at 4 times the scale,
+                // then across.
+                const int32_t cbHere = 3 * cbNear[cx] + cbFar[cx], cbThere = 3 * cbNear[nx] + cbFar[nx];
+                const int32_t crHere = 3 * crNear[cx] + crFar[cx], crThere = 3 * crNear[nx] + crFar[nx];
+                cb = (3 * cbHere + cbThere + r) >> 4;
+                cr = (3 * crHere + crThere + r) >> 4;
             }
         }
-        const int l = luma[x];
-        const auto cb = static_cast<size_t>(chroma[0]), cr = static_cast<size_t>(chroma[1]);
+        const int32_t l = luma[x];
+        cb -= 128;
+        cr -= 128;
         uint8_t* const out = bgr + 3 * static_cast<ptrdiff_t>(x);
-        out[0] = Clamp(l + t.cbToBlue[cb]);
-        out[1] = Clamp(l + static_cast<int>((t.cbToGreen[cb] + t.crToGreen[cr]) >> 16));
-        out[2] = Clamp(l + t.crToRed[cr]);
+        out[0] = Clamp(l + ((kCbToBlue * cb + kHalf) >> 16));
+        out[1] = Clamp(l + ((kHalf - kCbToGreen * cb - kCrToGreen * cr) >> 16));
+        out[2] = Clamp(l + ((kCrToRed * cr + kHalf) >> 16));
     }
 }
 
 }  // namespace
 
-void TRawYccRows::Convert(int y, const std::vector<int>& columns, int width, uint8_t* bgr) const {
+void TRawYccRows::Convert(int y, uint8_t* bgr) const {
     const uint8_t* const luma = LumaRow(y);
     // Chroma at the luma row: the same row, or for halved rows the nearer and the farther of the
     // two chroma rows around it (the row above for an even luma row, below for an odd one).
@@ -137,13 +173,16 @@ void TRawYccRows::Convert(int y, const std::vector<int>& columns, int width, uin
     const int farRow = halvedDown_ ? ((y & 1) ? cy + 1 : cy - 1) : cy;
     const uint8_t* const nearer[2] = {ChromaRow(1, cy), ChromaRow(2, cy)};
     const uint8_t* const farther[2] = {ChromaRow(1, farRow), ChromaRow(2, farRow)};
-    const int lastChroma = chromaWidth_ - 1;
+    const size_t count = lumaColumns_.size();
+    const int32_t* const columns = lumaColumns_.data();
     if (!halvedAcross_)
-        ConvertRow<false, false>(luma, nearer, farther, lastChroma, columns, width, bgr);
+        ConvertRow<false, false>(luma, nearer, farther, columns, nullptr, nullptr, nullptr, count, bgr);
     else if (!halvedDown_)
-        ConvertRow<true, false>(luma, nearer, farther, lastChroma, columns, width, bgr);
+        ConvertRow<true, false>(luma, nearer, farther, columns, nearerColumns_.data(), fartherColumns_.data(),
+                                rounding_.data(), count, bgr);
     else
-        ConvertRow<true, true>(luma, nearer, farther, lastChroma, columns, width, bgr);
+        ConvertRow<true, true>(luma, nearer, farther, columns, nearerColumns_.data(), fartherColumns_.data(),
+                               rounding_.data(), count, bgr);
 }
 
 }  // namespace kzm

@@ -19,6 +19,7 @@
 // (tests/fastpaths: every layout, odd sizes, one to five columns, restart markers) and in
 // bench/check-outputs.sh, whose expected digests come from the library's own conversion.
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -31,6 +32,17 @@ namespace kzm {
 // library's default (fancy) upsampling. Asked after the header is read.
 bool RawYccRowsHandle(const jpeg_decompress_struct& cinfo);
 
+// How a YCbCr picture that the sink reads only in part is decoded: by the cost of each way for the
+// picture at hand (the default), or always or never by converting the sampled pixels here (for the
+// tests and benchmarks that compare both ways).
+enum class TSampledConversion { ByCost, Always, Never };
+void SetSampledConversion(TSampledConversion choice);
+
+// For a picture RawYccRowsHandle takes, of which the sink reads `share` of the pixels (0 to 1):
+// true when converting only those here costs less than the library's converting every pixel of
+// every row with its vector code.
+bool ConvertOnlySampledPixels(const jpeg_decompress_struct& cinfo, double share);
+
 class TRawYccRows {
 public:
     // After jpeg_start_decompress with raw_data_out set.
@@ -41,10 +53,14 @@ public:
     // Luma rows per iMCU row: what one jpeg_read_raw_data call gives.
     int RowsPerRead() const { return lumaRows_; }
 
-    // The pixels of row y at the given columns (ascending, each below `width`) as blue, green,
-    // red, each at 3 * column in `bgr`. The row's iMCU row, the one before and the one after
-    // (when there is one) must have been read.
-    void Convert(int y, const std::vector<int>& columns, int width, uint8_t* bgr) const;
+    // The columns Convert makes (ascending; those at or beyond `width` are dropped). Where each one
+    // takes its chroma from is worked out here, once per picture, so converting a row is a plain
+    // loop over this list.
+    void SetColumns(const std::vector<int>& columns, int width);
+
+    // The pixels of row y at the columns set as blue, green, red, each at 3 * column in `bgr`. The
+    // row's iMCU row, the one before and the one after (when there is one) must have been read.
+    void Convert(int y, uint8_t* bgr) const;
 
 private:
     const uint8_t* LumaRow(int y) const;
@@ -56,6 +72,12 @@ private:
     int halvedDown_;    // 1 when chroma has half the rows
     int chromaWidth_;
     int chromaHeight_;
+    // Per column converted: its luma column, the nearer chroma column, the farther one (the
+    // neighbour on the far side of the pixel's centre) and the filter's rounding term.
+    std::vector<int32_t> lumaColumns_;
+    std::vector<int32_t> nearerColumns_;
+    std::vector<int32_t> fartherColumns_;
+    std::vector<int32_t> rounding_;
     std::vector<uint8_t> samples_[3];
     std::vector<JSAMPROW> rowPointers_[kSlots][3];
     JSAMPARRAY planes_[kSlots][3];

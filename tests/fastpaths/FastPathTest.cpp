@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/Bitmap.h"
+#include "platform/LargeMemory.h"
 #include "processing/Orientation.h"
 #include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
 #include "processing/JpegLibrary.h"
+#include "processing/RawYccRows.h"
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
 #include "robustness/BrokenFixtures.h"
@@ -121,8 +124,25 @@ TEST(RowStreamResampler, EqualsTurningFirstThenResampling) {
 // The job resamples while it decodes. Its copy must be the one made from the whole decoded
 // picture, for every kind of file the decoder handles in its own way: 8-bit gray rows with their
 // palette, four-component rows converted by us, progressive files, colour decoded to 236 colours
-// when the screen has 8 bits, and data that ends early.
-TEST(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
+// when the screen has 8 bits, and data that ends early; and for a YCbCr picture both ways of
+// making its pixels, which the decoder chooses between by their cost (the library's whole rows, or
+// only the sampled pixels converted by us).
+class StreamedJob : public testing::TestWithParam<TSampledConversion> {
+protected:
+    void SetUp() override { SetSampledConversion(GetParam()); }
+    void TearDown() override { SetSampledConversion(TSampledConversion::ByCost); }
+};
+
+INSTANTIATE_TEST_SUITE_P(EachWay, StreamedJob,
+                         testing::Values(TSampledConversion::Always, TSampledConversion::Never,
+                                         TSampledConversion::ByCost),
+                         [](const testing::TestParamInfo<TSampledConversion>& info) {
+                             return info.param == TSampledConversion::Always  ? std::string("SampledPixels")
+                                    : info.param == TSampledConversion::Never ? std::string("LibraryRows")
+                                                                              : std::string("ByCost");
+                         });
+
+TEST_P(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
     using test::TJpegColour;
     std::vector<uint8_t> cut = test::EncodeWithLibjpeg({.width = 300, .height = 700});
     cut.resize(cut.size() * 2 / 3);
@@ -198,7 +218,7 @@ TEST(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
 // that holds only half its picture's data decodes as a photograph cut short (the rest of the
 // picture gray); the same bytes in a file whose size said more (it shrank after it was opened, or
 // could not be read) are the library's file-read error, never a picture made of whatever came.
-TEST(StreamedJob, AFileThatEndsBeforeItsSizeIsAReadError) {
+TEST(StreamedFile, AFileThatEndsBeforeItsSizeIsAReadError) {
     class CountingSink : public TRowSink {
     public:
         void Start(int width, int, TPixelFormat, std::vector<TPaletteEntry>) override { row.resize(size_t(width) * 3); }
@@ -257,6 +277,29 @@ TEST(LargePixelBuffer, StartsBlackAndCopiesOnWrite) {
     EXPECT_EQ(copy.ScanLine(699)[4499], 7);
     big.SetSize(2100, 1000);
     EXPECT_EQ(big.ScanLine(999)[6299], 0);
+}
+
+// A thread hands the blocks it frees out again: a block that comes back must be as zeroed as a
+// fresh one, and blocks of other lengths or on another thread are never handed out in its place.
+TEST(LargePixelBuffer, AFreedBlockComesBackZeroedOnlyForItsLength) {
+    constexpr size_t kSize = 300 * 1024;
+    auto* first = static_cast<uint8_t*>(MapLargeBlock(kSize));
+    ASSERT_NE(first, nullptr);
+    std::memset(first, 0xA5, kSize);
+    FreeLargeBlock(first, kSize);
+    std::thread([&] {
+        auto* other = static_cast<uint8_t*>(MapLargeBlock(kSize));
+        ASSERT_NE(other, nullptr);
+        EXPECT_NE(other, first);
+        FreeLargeBlock(other, kSize);
+    }).join();
+    auto* longer = static_cast<uint8_t*>(MapLargeBlock(kSize + 8192));
+    EXPECT_NE(longer, first);
+    auto* again = static_cast<uint8_t*>(MapLargeBlock(kSize - 100));  // the same mapped length
+    ASSERT_EQ(again, first);
+    for (size_t i = 0; i < kSize - 100; ++i) ASSERT_EQ(again[i], 0) << "byte " << i;
+    FreeLargeBlock(again, kSize - 100);
+    FreeLargeBlock(longer, kSize + 8192);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <lcms2.h>
 #include <lcms2_plugin.h>
 
+#include "processing/LcmsLibrary.h"
+
 namespace kzm {
 namespace {
 
@@ -30,7 +32,7 @@ static void* BoundedRealloc(cmsContext, void* pointer, cmsUInt32Number size) {
 }  // extern "C"
 
 struct ContextDeleter {
-    void operator()(cmsContext context) const { cmsDeleteContext(context); }
+    void operator()(cmsContext context) const { Lcms().DeleteContext(context); }
 };
 using TContextHandle = std::shared_ptr<std::remove_pointer_t<cmsContext>>;
 
@@ -40,17 +42,17 @@ TContextHandle BoundedContext() {
     static cmsPluginMemHandler bounded = {
         {cmsPluginMagicNumber, LCMS_VERSION, cmsPluginMemHandlerSig, nullptr}, BoundedMalloc, BoundedFree, BoundedRealloc,
         nullptr, nullptr, nullptr};
-    static const TContextHandle context(cmsCreateContext(&bounded, nullptr), ContextDeleter());
+    static const TContextHandle context(Lcms().CreateContext(&bounded, nullptr), ContextDeleter());
     return context.get() ? context : nullptr;
 }
 
 struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
+    void operator()(void* profile) const { Lcms().CloseProfile(profile); }
 };
 using TProfileHandle = std::unique_ptr<void, ProfileCloser>;
 
 struct TransformDeleter {
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+    void operator()(void* transform) const { Lcms().DeleteTransform(transform); }
 };
 using TTransformHandle = std::unique_ptr<void, TransformDeleter>;
 
@@ -93,7 +95,7 @@ std::vector<uint8_t> SrgbTestColours() {
 bool KeepsSrgb(cmsHTRANSFORM transform) {
     static const std::vector<uint8_t> colours = SrgbTestColours();
     std::vector<uint8_t> converted(colours.size());
-    cmsDoTransform(transform, colours.data(), converted.data(), static_cast<cmsUInt32Number>(colours.size() / 3));
+    Lcms().DoTransform(transform, colours.data(), converted.data(), static_cast<cmsUInt32Number>(colours.size() / 3));
     for (size_t i = 0; i < colours.size(); ++i)
         if (std::abs(int{colours[i]} - int{converted[i]}) > 1) return false;
     return true;
@@ -104,7 +106,7 @@ bool KeepsSrgb(cmsHTRANSFORM transform) {
 TColourConversion::TColourConversion(std::shared_ptr<void> context, void* transform, TProfiledPixels pixels)
     : context_(std::move(context)), transform_(transform), pixels_(pixels) {}
 
-TColourConversion::~TColourConversion() { cmsDeleteTransform(transform_); }
+TColourConversion::~TColourConversion() { Lcms().DeleteTransform(transform_); }
 
 void TColourConversion::ToSrgb(const uint8_t* pixels, uint8_t* bgr, size_t count) const {
     // cmsDoTransform takes a 32-bit count.
@@ -112,7 +114,7 @@ void TColourConversion::ToSrgb(const uint8_t* pixels, uint8_t* bgr, size_t count
     const size_t inStep = BytesPerPixel(pixels_);
     while (count > 0) {
         const size_t now = count < kMostAtOnce ? count : kMostAtOnce;
-        cmsDoTransform(transform_, pixels, bgr, static_cast<cmsUInt32Number>(now));
+        Lcms().DoTransform(transform_, pixels, bgr, static_cast<cmsUInt32Number>(now));
         pixels += now * inStep;
         bgr += now * 3;
         count -= now;
@@ -133,17 +135,18 @@ void TColourConversion::PictureToSrgb(TBitmap& picture) const {
 std::shared_ptr<const TColourConversion> DecideColourConversion(const std::vector<uint8_t>& profile,
                                                                 TProfiledPixels pixels) {
     if (profile.empty() || profile.size() > std::numeric_limits<cmsUInt32Number>::max()) return nullptr;
+    if (LcmsLibrary() == nullptr) return nullptr;
     TContextHandle context = BoundedContext();
     if (!context) return nullptr;
     const TProfileHandle embedded(
-        cmsOpenProfileFromMemTHR(context.get(), profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+        Lcms().OpenProfileFromMemTHR(context.get(), profile.data(), static_cast<cmsUInt32Number>(profile.size())));
     if (!embedded) return nullptr;
     const cmsColorSpaceSignature space = pixels == TProfiledPixels::Bgr ? cmsSigRgbData : cmsSigCmykData;
-    if (cmsGetColorSpace(embedded.get()) != space || !DescribesDevice(cmsGetDeviceClass(embedded.get()))) return nullptr;
-    const TProfileHandle srgb(cmsCreate_sRGBProfileTHR(context.get()));
+    if (Lcms().GetColorSpace(embedded.get()) != space || !DescribesDevice(Lcms().GetDeviceClass(embedded.get()))) return nullptr;
+    const TProfileHandle srgb(Lcms().Create_sRGBProfileTHR(context.get()));
     if (!srgb) return nullptr;
     // Without the one-pixel cache a transform keeps no state between calls, so threads can share it.
-    TTransformHandle transform(cmsCreateTransformTHR(context.get(), embedded.get(), PixelType(pixels), srgb.get(),
+    TTransformHandle transform(Lcms().CreateTransformTHR(context.get(), embedded.get(), PixelType(pixels), srgb.get(),
                                                      TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC,
                                                      cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE));
     if (!transform) return nullptr;

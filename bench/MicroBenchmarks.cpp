@@ -141,16 +141,16 @@ private:
 };
 
 template <class Sink>
-void BM_DecodeInto(benchmark::State& state, const BenchPhoto* photo, kzm::TSampledConversion conversion) {
+void BM_DecodeInto(benchmark::State& state, const BenchPhoto* photo, std::optional<kzm::TYccConversion> conversion) {
     kzm::TMemoryStream stream;
     stream.WriteBuffer(photo->bytes.data(), photo->bytes.size());
-    kzm::SetSampledConversion(conversion);
+    kzm::SetYccConversion(conversion);
     for (auto _ : state) {
         Sink sink;
         stream.SetPosition(0);
         kzm::DecodeJpeg(stream, stream.Size(), kzm::DefaultJPEGSettings, sink);
     }
-    kzm::SetSampledConversion(kzm::TSampledConversion::ByCost);
+    kzm::SetYccConversion(std::nullopt);
 }
 
 void BM_Orient(benchmark::State& state, const BenchPhoto* photo) {
@@ -347,19 +347,18 @@ int main(int argc, char** argv) {
         const BenchPhoto* p = &photo;
         const std::string& name = photo.name;
         benchmark::RegisterBenchmark(("Decode/" + name).c_str(), BM_Decode, p)->Unit(benchmark::kMillisecond);
-        using Conversion = kzm::TSampledConversion;
-        benchmark::RegisterBenchmark(("DecodeRows/" + name).c_str(), BM_DecodeInto<DroppingSink>, p, Conversion::ByCost)
+        using Conversion = kzm::TYccConversion;
+        benchmark::RegisterBenchmark(("DecodeRows/" + name).c_str(), BM_DecodeInto<DroppingSink>, p, std::nullopt)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DecodeResample/" + name).c_str(), BM_DecodeInto<ResamplingSink>, p,
-                                     Conversion::ByCost)
+        benchmark::RegisterBenchmark(("DecodeResample/" + name).c_str(), BM_DecodeInto<ResamplingSink>, p, std::nullopt)
             ->Unit(benchmark::kMillisecond);
         // Each way forced, for the cost figures the decoder chooses by.
-        benchmark::RegisterBenchmark(("DecodeResampleSampledPixels/" + name).c_str(), BM_DecodeInto<ResamplingSink>, p,
-                                     Conversion::Always)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DecodeResampleLibraryRows/" + name).c_str(), BM_DecodeInto<ResamplingSink>, p,
-                                     Conversion::Never)
-            ->Unit(benchmark::kMillisecond);
+        for (const auto& [way, conversion] : {std::pair{"LibraryRows", Conversion::LibraryRows},
+                                              std::pair{"SampledPixels", Conversion::SampledPixels},
+                                              std::pair{"WholeRows", Conversion::WholeRows}})
+            benchmark::RegisterBenchmark(("DecodeResample" + std::string(way) + "/" + name).c_str(),
+                                         BM_DecodeInto<ResamplingSink>, p, std::optional<Conversion>(conversion))
+                ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Orient/" + name).c_str(), BM_Orient, p)->Arg(6)->Arg(3)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Resample/" + name).c_str(), BM_Resample, p)->Unit(benchmark::kMillisecond);
         // A fixed count: every iteration also streams 96 MB through the caches with the clock stopped.

@@ -20,12 +20,14 @@ struct TSampledPixels {
     const std::vector<int>* columns = nullptr;
 };
 
-// The share of a width x height picture's pixels that a sink reading these rows and columns reads.
-double SampledShare(const TSampledPixels& sampled, int width, int height) {
-    if (width <= 0 || height <= 0) return 0;
+// The share of a picture's rows that a sink reads, and of the columns in them.
+double RowShare(const TSampledPixels& sampled, int height) {
     size_t rows = 0;
     for (const bool row : *sampled.rows) rows += row ? 1 : 0;
-    return static_cast<double>(rows) / height * static_cast<double>(sampled.columns->size()) / width;
+    return height > 0 ? static_cast<double>(rows) / height : 0;
+}
+double ColumnShare(const TSampledPixels& sampled, int width) {
+    return width > 0 ? static_cast<double>(sampled.columns->size()) / width : 0;
 }
 
 constexpr int kPaletteColours = 236;
@@ -50,18 +52,19 @@ void CmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool adobeInvert
 
 // The rows of a started decompression, read in order, each into the place the sink gives. How they
 // are made is chosen once per picture: the library's own finished rows (four-component ones turned
-// into blue, green, red on the way, unless the sink takes the inks), or, for a sink that reads few
-// pixels of a YCbCr picture, the library's raw component rows, of which only the pixels the sink
-// reads are converted.
+// into blue, green, red on the way, unless the sink takes the inks), or, for a sink that reads part
+// of a YCbCr picture where that costs less, the library's raw component rows, of which only the
+// rows the sink reads are converted (every pixel of them, or only the pixels it reads).
 class TRowReader {
 public:
     // Made after jpeg_start_decompress and the sink's Start; allocates what it needs here, outside
     // the library's guard. `sampled` names the pixels to convert on the raw path.
-    TRowReader(jpeg_decompress_struct& cinfo, const TSampledPixels* sampled, bool inks) : cinfo_(cinfo) {
+    TRowReader(jpeg_decompress_struct& cinfo, const TSampledPixels* sampled, TYccConversion conversion, bool inks)
+        : cinfo_(cinfo) {
         width_ = static_cast<int>(cinfo.output_width);
         if (sampled != nullptr) {
             raw_.emplace(cinfo);
-            raw_->SetColumns(*sampled->columns, width_);
+            raw_->SetColumns(*sampled->columns, width_, conversion);
             sampledRows_ = sampled->rows;
         } else if (cinfo.out_color_space == JCS_CMYK && !inks) {
             cmykRow_.resize(static_cast<size_t>(width_) * 4);
@@ -162,12 +165,13 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
     const int height = static_cast<int>(cinfo->output_height);
     const bool rawPossible = fewPixels && RawYccRowsHandle(*cinfo);
     TSampledPixels sampled;
-    bool raw = false;
+    TYccConversion conversion = TYccConversion::LibraryRows;
     if (rawPossible) {
         sink.Start(width, height, TPixelFormat::pf24bit, {});
-        raw = sink.Sampled(sampled.rows, sampled.columns) &&
-              ConvertOnlySampledPixels(*cinfo, SampledShare(sampled, width, height));
+        if (sink.Sampled(sampled.rows, sampled.columns))
+            conversion = ChooseYccConversion(*cinfo, RowShare(sampled, height), ColumnShare(sampled, width));
     }
+    const bool raw = conversion != TYccConversion::LibraryRows;
 
     ok = RunGuarded(decompressor.error, [&] {
         if (raw) cinfo->raw_data_out = TRUE;
@@ -192,7 +196,7 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
                    std::move(palette));
     }
 
-    TRowReader reader(*cinfo, raw ? &sampled : nullptr, inks);
+    TRowReader reader(*cinfo, raw ? &sampled : nullptr, conversion, inks);
     TRowReader* const rows = &reader;
     TRowSink* const target = &sink;
     // The sink is called between library calls, never from inside one, so a library error never

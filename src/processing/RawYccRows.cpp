@@ -1,5 +1,7 @@
 #include "processing/RawYccRows.h"
 
+#include "processing/YccRowVectors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -17,37 +19,45 @@ constexpr int32_t kCbToBlue = Fixed(1.77200);
 constexpr int32_t kCrToGreen = Fixed(0.71414);
 constexpr int32_t kCbToGreen = Fixed(0.34414);
 
-// Nanoseconds a pixel (see ConvertOnlySampledPixels), measured with bench/ on this project's
-// reference machine; only their ratios matter.
-constexpr double kLibraryFull = 0.35;
-constexpr double kLibraryHalvedAcross = 0.45;
-constexpr double kLibraryHalvedBoth = 0.45;
-constexpr double kSampledFull = 5.0;
-constexpr double kSampledHalvedAcross = 6.0;
-constexpr double kSampledHalvedBoth = 7.5;
+// What making one pixel costs each way (see ChooseYccConversion), as a multiple of what the
+// library's vector code spends on each pixel of the picture (upsampling and conversion): measured
+// with the micro-benchmarks (DecodeResample*/, bench/compare.sh) on 1-24 MP photographs of every
+// layout. The whole-row conversion breaks even with the library where the sink reads about 70 %
+// of the rows; converting sampled pixels one at a time, where it reads under about 8 % of the
+// pixels.
+constexpr double kWholeRowPixel = 0.7;
+constexpr double kSampledPixelFull = 11.0;
+constexpr double kSampledPixelHalvedAcross = 13.0;
+constexpr double kSampledPixelHalvedBoth = 16.0;
 
 inline uint8_t Clamp(int32_t value) { return static_cast<uint8_t>(std::min(std::max(value, 0), 255)); }
 
-std::atomic<TSampledConversion> sampledConversion{TSampledConversion::ByCost};
+// The way forced by SetYccConversion, as a number: -1 for none.
+std::atomic<int> forcedConversion{-1};
 
 }  // namespace
 
-void SetSampledConversion(TSampledConversion choice) { sampledConversion = choice; }
+void SetYccConversion(std::optional<TYccConversion> forced) {
+    forcedConversion = forced ? static_cast<int>(*forced) : -1;
+}
 
-bool ConvertOnlySampledPixels(const jpeg_decompress_struct& cinfo, double share) {
-    switch (sampledConversion.load()) {
-        case TSampledConversion::Always: return true;
-        case TSampledConversion::Never: return false;
-        case TSampledConversion::ByCost: break;
+TYccConversion ChooseYccConversion(const jpeg_decompress_struct& cinfo, double rowShare, double columnShare) {
+    const int forced = forcedConversion.load();
+    if (forced >= 0) {
+        const auto conversion = static_cast<TYccConversion>(forced);
+        return conversion == TYccConversion::WholeRows && !YccRowVectorsAvailable() ? TYccConversion::SampledPixels
+                                                                                     : conversion;
     }
-    // Measured costs (nanoseconds a pixel) of making a pixel's blue, green and red from the decoded
-    // components: the library's vector code for every pixel of a picture, including the
-    // upsampling of its chroma, against this file's loop for one sampled pixel.
     const bool halvedAcross = cinfo.comp_info[0].h_samp_factor == 2;
     const bool halvedDown = cinfo.comp_info[0].v_samp_factor == 2;
-    const double library = !halvedAcross ? kLibraryFull : halvedDown ? kLibraryHalvedBoth : kLibraryHalvedAcross;
-    const double sampled = !halvedAcross ? kSampledFull : halvedDown ? kSampledHalvedBoth : kSampledHalvedAcross;
-    return share * sampled < library;
+    constexpr double library = 1.0;
+    const double sampled = rowShare * columnShare *
+                           (!halvedAcross ? kSampledPixelFull
+                            : halvedDown  ? kSampledPixelHalvedBoth
+                                          : kSampledPixelHalvedAcross);
+    const double wholeRows = YccRowVectorsAvailable() ? rowShare * kWholeRowPixel : sampled;
+    if (library <= sampled && library <= wholeRows) return TYccConversion::LibraryRows;
+    return wholeRows < sampled ? TYccConversion::WholeRows : TYccConversion::SampledPixels;
 }
 
 bool RawYccRowsHandle(const jpeg_decompress_struct& cinfo) {
@@ -77,7 +87,8 @@ TRawYccRows::TRawYccRows(const jpeg_decompress_struct& cinfo) {
         // Rows as wide as the component's blocks, as many per read as it has sample rows.
         const size_t rowBytes = static_cast<size_t>(c[i].width_in_blocks) * DCTSIZE;
         const int rowsPerRead = c[i].v_samp_factor * DCTSIZE;
-        samples_[i].resize(rowBytes * static_cast<size_t>(rowsPerRead) * kSlots);
+        // The whole-row conversion reads up to 32 bytes beyond a row.
+        samples_[i].resize(rowBytes * static_cast<size_t>(rowsPerRead) * kSlots + 64);
         for (int slot = 0; slot < kSlots; ++slot) {
             auto& pointers = rowPointers_[slot][i];
             pointers.resize(static_cast<size_t>(rowsPerRead));
@@ -99,7 +110,13 @@ const uint8_t* TRawYccRows::ChromaRow(int component, int row) const {
     return planes_[(row / DCTSIZE) % kSlots][component][row % DCTSIZE];
 }
 
-void TRawYccRows::SetColumns(const std::vector<int>& columns, int width) {
+void TRawYccRows::SetColumns(const std::vector<int>& columns, int width, TYccConversion conversion) {
+    width_ = width;
+    wholeRows_ = conversion == TYccConversion::WholeRows && YccRowVectorsAvailable();
+    if (wholeRows_) {
+        scratch_.assign(2 * (static_cast<size_t>(chromaWidth_) + 48), 0);
+        return;
+    }
     lumaColumns_.clear();
     nearerColumns_.clear();
     fartherColumns_.clear();
@@ -165,7 +182,7 @@ void ConvertRow(const uint8_t* luma, const uint8_t* const nearer[2], const uint8
 
 }  // namespace
 
-void TRawYccRows::Convert(int y, uint8_t* bgr) const {
+void TRawYccRows::Convert(int y, uint8_t* bgr) {
     const uint8_t* const luma = LumaRow(y);
     // Chroma at the luma row: the same row, or for halved rows the nearer and the farther of the
     // two chroma rows around it (the row above for an even luma row, below for an odd one).
@@ -173,6 +190,12 @@ void TRawYccRows::Convert(int y, uint8_t* bgr) const {
     const int farRow = halvedDown_ ? ((y & 1) ? cy + 1 : cy - 1) : cy;
     const uint8_t* const nearer[2] = {ChromaRow(1, cy), ChromaRow(2, cy)};
     const uint8_t* const farther[2] = {ChromaRow(1, farRow), ChromaRow(2, farRow)};
+    if (wholeRows_) {
+        const TYccRowChroma chroma{nearer[0], nearer[1], farther[0], farther[1], chromaWidth_, halvedAcross_ != 0,
+                                   halvedDown_ != 0};
+        ConvertYccRow(luma, chroma, width_, scratch_.data(), bgr);
+        return;
+    }
     const size_t count = lumaColumns_.size();
     const int32_t* const columns = lumaColumns_.data();
     if (!halvedAcross_)

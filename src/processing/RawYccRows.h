@@ -1,9 +1,12 @@
 #pragma once
-// The pixels of a YCbCr JPEG picture one at a time, from libjpeg's raw component rows (after the
-// inverse DCT, before upsampling and colour conversion), with the library's own arithmetic. A
-// reduction samples a few per cent of a photograph's pixels; converting only those, instead of
-// having the library convert every one, saves a good part of the decoding time, with the same
-// bytes for every pixel that is converted.
+// The pixels of a YCbCr JPEG picture made from libjpeg's raw component rows (after the inverse DCT,
+// before upsampling and colour conversion), with the library's own arithmetic: only the pixels a
+// reduction samples, one at a time, or every pixel of the rows it samples, 16 at a time
+// (YccRowVectors.h). A reduction of a large photograph reads a few per cent of its pixels and
+// under a third of its rows; making only those, instead of having the library convert every pixel
+// of every row, saves a good part of the decoding time, with the same bytes for every pixel made.
+// For a small photograph, whose reduction reads most rows, the library's own conversion is as
+// quick or quicker; ChooseYccConversion picks per picture.
 //
 // What is reproduced, as libjpeg-turbo 2.1.5 (Debian 12's libjpeg62-turbo) does it with its
 // default "fancy" upsampling (the upsampler jinit_upsampler sets up in jdsample.c):
@@ -15,12 +18,14 @@
 //     left to the library (RawYccRowsHandle);
 //   - colour: build_ycc_rgb_table and ycc_rgb_convert in jdcolor.c (16 fraction bits, each table
 //     entry rounded, the green sum shifted arithmetically); the SIMD versions give the same bytes.
-// A release that changes any of this shows in the tests that decode the same files both ways
-// (tests/fastpaths: every layout, odd sizes, one to five columns, restart markers) and in
+// A release that changes any of this shows in the tests that decode the same files every way
+// (tests/fastpaths: every layout, odd sizes, one to five columns, restart markers, noise that
+// overshoots, widths around the 16-pixel steps) and in
 // bench/check-outputs.sh, whose expected digests come from the library's own conversion.
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -32,16 +37,18 @@ namespace kzm {
 // library's default (fancy) upsampling. Asked after the header is read.
 bool RawYccRowsHandle(const jpeg_decompress_struct& cinfo);
 
-// How a YCbCr picture that the sink reads only in part is decoded: by the cost of each way for the
-// picture at hand (the default), or always or never by converting the sampled pixels here (for the
-// tests and benchmarks that compare both ways).
-enum class TSampledConversion { ByCost, Always, Never };
-void SetSampledConversion(TSampledConversion choice);
+// How the pixels of a YCbCr picture that the sink reads only in part are made:
+//   LibraryRows    the library upsamples and converts every pixel of every row (its vector code);
+//   SampledPixels  here, only the pixels the sink reads, one at a time;
+//   WholeRows      here, every pixel of the rows the sink reads, 16 at a time (YccRowVectors.h),
+//                  where the processor can (otherwise SampledPixels).
+enum class TYccConversion { LibraryRows, SampledPixels, WholeRows };
 
-// For a picture RawYccRowsHandle takes, of which the sink reads `share` of the pixels (0 to 1):
-// true when converting only those here costs less than the library's converting every pixel of
-// every row with its vector code.
-bool ConvertOnlySampledPixels(const jpeg_decompress_struct& cinfo, double share);
+// The cheapest way for a picture RawYccRowsHandle takes, of whose rows the sink reads `rowShare`
+// (0 to 1) and of the columns in them `columnShare`, by measured costs; or the way set with
+// SetYccConversion, for the tests and benchmarks that compare them.
+TYccConversion ChooseYccConversion(const jpeg_decompress_struct& cinfo, double rowShare, double columnShare);
+void SetYccConversion(std::optional<TYccConversion> forced);
 
 class TRawYccRows {
 public:
@@ -53,14 +60,14 @@ public:
     // Luma rows per iMCU row: what one jpeg_read_raw_data call gives.
     int RowsPerRead() const { return lumaRows_; }
 
-    // The columns Convert makes (ascending; those at or beyond `width` are dropped). Where each one
-    // takes its chroma from is worked out here, once per picture, so converting a row is a plain
-    // loop over this list.
-    void SetColumns(const std::vector<int>& columns, int width);
+    // What Convert makes of a row of `width` pixels: every pixel (WholeRows), or the pixels at the
+    // given columns (ascending; those at or beyond `width` are dropped). Where each column takes its
+    // chroma from is worked out here, once per picture, so converting a row is a plain loop.
+    void SetColumns(const std::vector<int>& columns, int width, TYccConversion conversion);
 
-    // The pixels of row y at the columns set as blue, green, red, each at 3 * column in `bgr`. The
-    // row's iMCU row, the one before and the one after (when there is one) must have been read.
-    void Convert(int y, uint8_t* bgr) const;
+    // Row y's pixels (those set) as blue, green, red, each at 3 * column in `bgr`. The row's iMCU
+    // row, the one before and the one after (when there is one) must have been read.
+    void Convert(int y, uint8_t* bgr);
 
 private:
     const uint8_t* LumaRow(int y) const;
@@ -78,6 +85,9 @@ private:
     std::vector<int32_t> nearerColumns_;
     std::vector<int32_t> fartherColumns_;
     std::vector<int32_t> rounding_;
+    bool wholeRows_ = false;
+    int width_ = 0;
+    std::vector<int16_t> scratch_;  // the chroma column sums of a whole row
     std::vector<uint8_t> samples_[3];
     std::vector<JSAMPROW> rowPointers_[kSlots][3];
     JSAMPARRAY planes_[kSlots][3];

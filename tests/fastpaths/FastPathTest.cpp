@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -127,19 +129,23 @@ TEST(RowStreamResampler, EqualsTurningFirstThenResampling) {
 // when the screen has 8 bits, and data that ends early; and for a YCbCr picture both ways of
 // making its pixels, which the decoder chooses between by their cost (the library's whole rows, or
 // only the sampled pixels converted by us).
-class StreamedJob : public testing::TestWithParam<TSampledConversion> {
+class StreamedJob : public testing::TestWithParam<std::optional<TYccConversion>> {
 protected:
-    void SetUp() override { SetSampledConversion(GetParam()); }
-    void TearDown() override { SetSampledConversion(TSampledConversion::ByCost); }
+    void SetUp() override { SetYccConversion(GetParam()); }
+    void TearDown() override { SetYccConversion(std::nullopt); }
 };
 
 INSTANTIATE_TEST_SUITE_P(EachWay, StreamedJob,
-                         testing::Values(TSampledConversion::Always, TSampledConversion::Never,
-                                         TSampledConversion::ByCost),
-                         [](const testing::TestParamInfo<TSampledConversion>& info) {
-                             return info.param == TSampledConversion::Always  ? std::string("SampledPixels")
-                                    : info.param == TSampledConversion::Never ? std::string("LibraryRows")
-                                                                              : std::string("ByCost");
+                         testing::Values(TYccConversion::LibraryRows, TYccConversion::SampledPixels,
+                                         TYccConversion::WholeRows, std::nullopt),
+                         [](const testing::TestParamInfo<std::optional<TYccConversion>>& info) {
+                             if (!info.param) return std::string("ByCost");
+                             switch (*info.param) {
+                                 case TYccConversion::LibraryRows: return std::string("LibraryRows");
+                                 case TYccConversion::SampledPixels: return std::string("SampledPixels");
+                                 case TYccConversion::WholeRows: return std::string("WholeRows");
+                             }
+                             return std::string();
                          });
 
 TEST_P(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
@@ -212,6 +218,94 @@ TEST_P(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
         EXPECT_EQ(test::ReadFileBytes(result.outputPath), test::ReadFileBytes(dir.File("expected.jpg"))) << c.name;
     }
     DefaultJPEGSettings = saved;
+}
+
+// Noise, encoded with the library directly in the given chroma layout at a middling quality, so
+// that decoded samples overshoot and every clamp of the colour conversion is taken.
+std::vector<uint8_t> EncodeNoise(int width, int height, int lumaAcross, int lumaDown) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    uint32_t state = 12345u + static_cast<uint32_t>(width * 31 + lumaAcross * 7 + lumaDown);
+    for (auto& byte : rgb) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 60, TRUE);
+    cinfo.comp_info[0].h_samp_factor = lumaAcross;
+    cinfo.comp_info[0].v_samp_factor = lumaDown;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = rgb.data() + static_cast<size_t>(cinfo.next_scanline) * width * 3;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+// Reads every pixel of every row, while naming them as sampled, so that the decoder makes each
+// one the way it is told to.
+class EveryPixelSink : public TRowSink {
+public:
+    void Start(int width, int height, TPixelFormat, std::vector<TPaletteEntry>) override {
+        width_ = width;
+        rows_.assign(static_cast<size_t>(height), true);
+        columns_.resize(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x) columns_[static_cast<size_t>(x)] = x;
+        pixels.assign(static_cast<size_t>(width) * height * 3, 0);
+    }
+    uint8_t* RowTarget(int y) override { return pixels.data() + static_cast<size_t>(y) * width_ * 3; }
+    void RowDone(int) override {}
+    bool SamplesFewPixels() const override { return true; }
+    bool Sampled(const std::vector<bool>*& rows, const std::vector<int>*& columns) const override {
+        rows = &rows_;
+        columns = &columns_;
+        return true;
+    }
+    std::vector<uint8_t> pixels;
+
+private:
+    int width_ = 0;
+    std::vector<bool> rows_;
+    std::vector<int> columns_;
+};
+
+// Each of our ways of making the pixels gives the library's own bytes for every pixel of every
+// layout, at widths around the 16-pixel steps of the whole-row conversion, where its last pixels
+// are made one at a time, and at the picture's edges, where the chroma filter repeats the edge.
+TEST(YccConversion, EveryPixelEqualsTheLibrarysOwnConversion) {
+    for (const auto& [across, down] : {std::pair{1, 1}, {2, 1}, {2, 2}}) {
+        for (const int width : {6, 15, 16, 17, 31, 32, 33, 47, 50, 257}) {
+            const std::vector<uint8_t> jpeg = EncodeNoise(width, 37, across, down);
+            const auto decode = [&](TYccConversion conversion) {
+                SetYccConversion(conversion);
+                TMemoryStream stream;
+                stream.WriteBuffer(jpeg.data(), jpeg.size());
+                stream.SetPosition(0);
+                EveryPixelSink sink;
+                DecodeJpeg(stream, stream.Size(), DefaultJPEGSettings, sink);
+                SetYccConversion(std::nullopt);
+                return sink.pixels;
+            };
+            const std::vector<uint8_t> library = decode(TYccConversion::LibraryRows);
+            for (const TYccConversion way : {TYccConversion::SampledPixels, TYccConversion::WholeRows})
+                EXPECT_EQ(decode(way), library) << across << "x" << down << " width " << width << " way "
+                                                << static_cast<int>(way);
+        }
+    }
 }
 
 // The block source hands the decoder exactly the bytes the file had when it was opened. A file

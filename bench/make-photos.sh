@@ -5,9 +5,16 @@
 #
 #   bench/make-photos.sh BUILD_DIR OUT_DIR [all]
 #
-# Without "all": the 12 MP and 24 MP photographs of the speed comparison. With "all": also the
-# smaller variants the output check needs (every EXIF orientation, gray, progressive, 4:4:4).
+# Without "all": the photographs of the speed comparison: generated 12 MP and 24 MP ones, generated
+# 1-3 MP ones (1280x960 4:2:0, 1600x1200 4:2:2, 2048x1536 4:2:0) and, when ../shared/photos is
+# present, camera photographs reduced to 1-3 MP as a phone's "share" or a messenger sends them
+# (decoded at 1/4, 3/8 or 1/2 scale by libjpeg, encoded again at quality 85, 4:2:0).
+# With "all": the 12 MP and 24 MP ones and the smaller variants the output check needs (every EXIF
+# orientation, gray, progressive, 4:4:4); the 1-3 MP ones are left out, so that the check's list of
+# digests stays as it is.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+shared="$here/../../shared/photos"
 build=${1:?usage: make-photos.sh BUILD_DIR OUT_DIR [all]}
 out=${2:?usage: make-photos.sh BUILD_DIR OUT_DIR [all]}
 what=${3:-}
@@ -22,9 +29,31 @@ make_photo() {  # name width height quality sampling orientation
   echo "$file"
 }
 
+# A camera photograph as it arrives after being shared: libjpeg's own scaled decoding (exact and
+# the same on every run), then cjpeg's defaults at quality 85.
+reduce_photo() {  # name source scale
+  local file="$out/$1" source="$shared/$2"
+  [[ -s "$source" ]] || return 0
+  if [[ ! -s "$file" ]]; then
+    djpeg -scale "$3" "$source" | cjpeg -quality 85 > "$file.tmp"
+    mv "$file.tmp" "$file"
+  fi
+  echo "$file"
+}
+
 make_photo gen-4000x3000-12mp.jpg 4000 3000 92 420 1
 make_photo gen-6000x4000-24mp.jpg 6000 4000 92 422 1
-[[ "$what" == all ]] || exit 0
+if [[ "$what" != all ]]; then
+  make_photo gen-1280x960-420.jpg 1280 960 90 420 1
+  make_photo gen-1600x1200-422.jpg 1600 1200 90 422 1
+  make_photo gen-2048x1536-420.jpg 2048 1536 90 420 1
+  reduce_photo reduced-1160x870.jpg camera-4640x3480.jpg 1/4
+  reduce_photo reduced-1440x960.jpg camera-5760x3840.jpg 1/4
+  reduce_photo reduced-1092x1638.jpg camera-2912x4368.jpg 3/8
+  reduce_photo reduced-1740x1305.jpg camera-4640x3480.jpg 3/8
+  reduce_photo reduced-2144x1424.jpg camera-4288x2848.jpg 1/2
+  exit 0
+fi
 
 make_photo gen-6000x4000-444-orient6.jpg 6000 4000 95 444 6
 for orientation in 2 3 4 5 6 7 8; do

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/MulDiv.h"
+#include "processing/BlendVectors.h"
 
 namespace kzm {
 namespace {
@@ -76,7 +77,8 @@ TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int 
     destinationOrigin_ = destination.ScanLine(0);
     destinationRowStep_ = destination.RowStep();
     if (storedWidth > 0)
-        for (auto& row : ownRows_) row.resize(static_cast<size_t>(storedWidth) * 3);
+        // The vector blend reads 4 bytes for each pixel's 3.
+        for (auto& row : ownRows_) row.resize(static_cast<size_t>(storedWidth) * 3 + 4);
     if (storedWidth <= 0 || storedHeight <= 0 || wd <= 0 || hd <= 0) return;
 
     // Upright x walks along stored rows unless the axes are swapped, when it walks down them;
@@ -104,6 +106,13 @@ TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int 
         for (const AxisSample& x : xs) across_.push_back(storedColumnBytes(x, map_.xdx));
         for (const AxisSample& y : ys) down_.push_back(storedRows(y, map_.ydy));
     }
+    if (!copy && BlendVectorsAvailable()) {
+        for (const Sample& a : across_) {
+            acrossFirst_.push_back(static_cast<int32_t>(a.first));
+            acrossSecond_.push_back(static_cast<int32_t>(a.second));
+            acrossFraction_.push_back(a.fraction);
+        }
+    }
     sampledRows_.assign(static_cast<size_t>(storedHeight), false);
     for (const Sample& d : down_) sampledRows_[static_cast<size_t>(d.first)] = sampledRows_[static_cast<size_t>(d.second)] = true;
     for (const Sample& a : across_) sampledColumns_.insert(sampledColumns_.end(), {int(a.first / 3), int(a.second / 3)});
@@ -118,6 +127,7 @@ TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int 
 void TRowStreamResampler::TakeRow(const uint8_t* row) {
     if (nextRow_ >= storedHeight_) return;
     rows_[nextRow_ & 1] = row;
+    rowsOwn_[nextRow_ & 1] = row == ownRows_[0].data() || row == ownRows_[1].data();
     while (nextTask_ < tasks_.size() && tasks_[nextTask_].readyRow <= nextRow_) (this->*run_)(tasks_[nextTask_++]);
     ++nextRow_;
 }
@@ -132,6 +142,13 @@ void TRowStreamResampler::Run(const Task& task) {
     // A destination row runs along the destination's row; a column steps down it.
     uint8_t* out = destinationOrigin_ + (kSwapped ? 3 * static_cast<ptrdiff_t>(task.index) : task.index * destinationRowStep_);
     const ptrdiff_t outStep = kSwapped ? destinationRowStep_ : 3;
+    if constexpr (!kCopy) {
+        if (!acrossFirst_.empty() && rowsOwn_[d.first & 1] && rowsOwn_[d.second & 1]) {
+            const TBlendSamples samples{acrossFirst_.data(), acrossSecond_.data(), acrossFraction_.data()};
+            BlendPixels(a, b, samples, static_cast<int>(count), d.fraction, kSwapped, out, outStep);
+            return;
+        }
+    }
     for (ptrdiff_t i = 0; i < count; ++i, out += outStep) {
         const Sample& c = across_[static_cast<size_t>(i)];
         if constexpr (kCopy) {

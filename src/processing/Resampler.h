@@ -63,6 +63,7 @@ private:
     int nextRow_ = 0;
     std::vector<uint8_t> ownRows_[2];
     const uint8_t* rows_[2] = {nullptr, nullptr};  // stored rows by the parity of their number
+    bool rowsOwn_[2] = {false, false};            // each one of ownRows_, which may be read beyond its end
     std::vector<Task> tasks_;
     size_t nextTask_ = 0;
 
@@ -76,6 +77,11 @@ private:
     };
     std::vector<Sample> across_;  // destination columns (rows when swapped): byte offsets in a stored row
     std::vector<Sample> down_;    // destination rows (columns when swapped): stored row numbers
+    // The same samples along the destination's rows for the vector blend (BlendVectors.h), where
+    // the processor has it; empty otherwise.
+    std::vector<int32_t> acrossFirst_;
+    std::vector<int32_t> acrossSecond_;
+    std::vector<uint32_t> acrossFraction_;
     std::vector<bool> sampledRows_;
     std::vector<int> sampledColumns_;
     uint8_t* destinationOrigin_;

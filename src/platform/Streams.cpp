@@ -108,6 +108,16 @@ void TMemoryStream::SetSize(size_t count) {
     position_ = std::min(position_, bytes_.size());
 }
 
+void TMemoryStream::Reserve(size_t count) {
+    try {
+        bytes_.reserve(count);
+    } catch (const std::bad_alloc&) {
+        throw EStreamError::OutOfMemory();
+    } catch (const std::length_error&) {
+        throw EStreamError::OutOfMemory();
+    }
+}
+
 void TMemoryStream::Clear() {
     bytes_.clear();
     bytes_.shrink_to_fit();

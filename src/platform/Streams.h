@@ -75,6 +75,9 @@ public:
 
     // Sets the size to exactly count bytes (new bytes are zero), or raises like WriteBuffer.
     void SetSize(size_t count);
+    // Room for `count` bytes without moving them, made now (and made present at once when large):
+    // for a writer that knows about how much it will write. Raises EStreamError when there is none.
+    void Reserve(size_t count);
     const uint8_t* Memory() const { return bytes_.data(); }
     uint8_t* Memory() { return bytes_.data(); }
     void Clear();

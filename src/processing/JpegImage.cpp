@@ -118,6 +118,13 @@ void TJPEGImage::Encode() {
     const int quality = settings_.Quality;
     JpegMemoryDestination destination;
     TMemoryStream* const out = &*data.Bytes;
+    // Room for the usual size of a copy at the highest qualities (about 6 bits a pixel) at once,
+    // instead of growing through every size below it, each new block fresh memory and a copy.
+    // Best effort: without it the buffer still grows as needed.
+    try {
+        out->Reserve(static_cast<size_t>(data.DataWidth) * static_cast<size_t>(data.DataHeight) * 3 / 4 + 4096);
+    } catch (const EStreamError&) {
+    }
 
     ok = RunGuarded(compressor.error, [&] {
         jpeg_set_defaults(cinfo);

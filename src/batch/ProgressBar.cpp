@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,7 +17,8 @@ int TerminalColumns(std::FILE* stream) {
 }
 
 std::string Duration(double seconds) {
-    const long total = std::lround(std::max(0.0, seconds));
+    // Rounded to the nearest second (not negative, so adding a half and cutting is rounding).
+    const long total = static_cast<long>(std::max(0.0, seconds) + 0.5);
     char text[32];
     if (total >= 3600)
         std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);

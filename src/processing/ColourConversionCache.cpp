@@ -3,6 +3,8 @@
 #include <deque>
 #include <mutex>
 
+#include "processing/KnownProfiles.h"
+
 namespace kzm {
 namespace {
 
@@ -55,6 +57,7 @@ private:
 std::shared_ptr<const TColourConversion> ColourConversionFor(const std::vector<uint8_t>& profile,
                                                              TProfiledPixels pixels) {
     if (profile.empty()) return nullptr;
+    if (pixels == TProfiledPixels::Bgr && IsWellKnownSrgbProfile(profile)) return nullptr;
     static TDecisions decisions;
     std::shared_ptr<const TColourConversion> conversion;
     if (decisions.Find(profile, pixels, conversion)) return conversion;

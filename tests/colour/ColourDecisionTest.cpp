@@ -14,6 +14,7 @@
 #include "processing/ColourConversionCache.h"
 #include "processing/ColourProfile.h"
 #include "processing/IccProfile.h"
+#include "processing/KnownProfiles.h"
 #include "support/TestSupport.h"
 
 namespace kzm {
@@ -151,6 +152,19 @@ TEST(ColourDecisionCache, KeepsOneDecisionPerProfileAndLayoutAcrossThreads) {
         });
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// A profile recognised by its bytes skips LittleCMS, so its decision must be LittleCMS's own: the
+// pixels kept as they are. A profile that differs in one byte is LittleCMS's to decide again.
+TEST(WellKnownProfiles, AreThoseLittleCmsFindsToBeSrgb) {
+    const std::vector<uint8_t> camera = CameraSrgbProfile();
+    if (camera.empty()) GTEST_SKIP() << "the shared photographs are not beside the project";
+    EXPECT_TRUE(IsWellKnownSrgbProfile(camera));
+    EXPECT_EQ(DecideColourConversion(camera, TProfiledPixels::Bgr), nullptr);
+    std::vector<uint8_t> changed = camera;
+    changed[200] ^= 1;
+    EXPECT_FALSE(IsWellKnownSrgbProfile(changed));
+    EXPECT_FALSE(IsWellKnownSrgbProfile({}));
 }
 
 }  // namespace

@@ -19,8 +19,8 @@
 #      process on the same photograph: the time per photograph in a batch against djpeg's
 #      (goal: at most 0.8);
 #   4. in-process figures from the micro-benchmarks: decoding into a picture, row by row (nothing
-#      kept) and together with resampling as the job does it (only the pixels the resampler reads
-#      converted), the whole-picture resampler and the job's row-stream resampler
+#      kept) and together with resampling as the job does it (the library's conversion or ours of
+#      only the rows the resampler reads, whichever costs less), the whole-picture resampler and the job's row-stream resampler
 #      (each with its fresh 400-pixel destination), the row-stream resampler as a share of the
 #      job's decoding time, encoding, the whole job.
 # Photographs: ../shared/photos/*.jpg when present, and those of bench/make-photos.sh (generated
@@ -252,7 +252,8 @@ say ""
 say "ResampleBitmap and the row-stream resampler include making their 400-pixel destination, fresh"
 say "memory each time as in the job (the first touch of memory is slow on this virtual machine: about"
 say "1 ms per MB); with the destination reused, the resampler's arithmetic alone. Decoding row by row"
-say "converts every pixel; the job (decode and resample) converts only the pixels the resampler reads."
+say "converts every pixel; the job (decode and resample) converts only the rows the resampler reads where that"
+say "costs less than the library's conversion of every pixel."
 say ""
 say "Load average at the end: $(load)."
 

@@ -97,25 +97,30 @@ void TMemoryStream::SetPosition(uint64_t position) {
     position_ = static_cast<size_t>(std::min<uint64_t>(position, SIZE_MAX));
 }
 
-void TMemoryStream::SetSize(size_t count) {
+namespace {
+
+// Runs a change of a byte vector's size or room; a refusal for want of memory is the stream's own
+// out-of-memory error.
+template <class Change>
+void ChangeOrOutOfMemory(Change change) {
     try {
-        bytes_.resize(count);
+        change();
     } catch (const std::bad_alloc&) {
         throw EStreamError::OutOfMemory();
     } catch (const std::length_error&) {
         throw EStreamError::OutOfMemory();
     }
+}
+
+}  // namespace
+
+void TMemoryStream::SetSize(size_t count) {
+    ChangeOrOutOfMemory([&] { bytes_.resize(count); });
     position_ = std::min(position_, bytes_.size());
 }
 
 void TMemoryStream::Reserve(size_t count) {
-    try {
-        bytes_.reserve(count);
-    } catch (const std::bad_alloc&) {
-        throw EStreamError::OutOfMemory();
-    } catch (const std::length_error&) {
-        throw EStreamError::OutOfMemory();
-    }
+    ChangeOrOutOfMemory([&] { bytes_.reserve(count); });
 }
 
 void TMemoryStream::Clear() {

@@ -1,5 +1,6 @@
 #include "processing/RawYccRows.h"
 
+#include "processing/YccColour.h"
 #include "processing/YccRowVectors.h"
 
 #include <algorithm>
@@ -9,15 +10,6 @@
 namespace kzm {
 namespace {
 
-// The library's fixed-point YCbCr to RGB conversion: 16 fraction bits, each product rounded as the
-// library rounds it, and the green sum shifted right arithmetically. The library keeps these
-// products in tables; computed here they give the same integers and leave the loop free of lookups.
-constexpr int32_t Fixed(double x) { return static_cast<int32_t>(x * 65536.0 + 0.5); }
-constexpr int32_t kHalf = int32_t{1} << 15;
-constexpr int32_t kCrToRed = Fixed(1.40200);
-constexpr int32_t kCbToBlue = Fixed(1.77200);
-constexpr int32_t kCrToGreen = Fixed(0.71414);
-constexpr int32_t kCbToGreen = Fixed(0.34414);
 
 // What making one pixel costs each way (see ChooseYccConversion), as a multiple of what the
 // library's vector code spends on each pixel of the picture (upsampling and conversion): measured
@@ -29,8 +21,6 @@ constexpr double kWholeRowPixel = 0.7;
 constexpr double kSampledPixelFull = 11.0;
 constexpr double kSampledPixelHalvedAcross = 13.0;
 constexpr double kSampledPixelHalvedBoth = 16.0;
-
-inline uint8_t Clamp(int32_t value) { return static_cast<uint8_t>(std::min(std::max(value, 0), 255)); }
 
 // The way forced by SetYccConversion, as a number: -1 for none.
 std::atomic<int> forcedConversion{-1};
@@ -170,13 +160,7 @@ void ConvertRow(const uint8_t* luma, const uint8_t* const nearer[2], const uint8
                 cr = (3 * crHere + crThere + r) >> 4;
             }
         }
-        const int32_t l = luma[x];
-        cb -= 128;
-        cr -= 128;
-        uint8_t* const out = bgr + 3 * static_cast<ptrdiff_t>(x);
-        out[0] = Clamp(l + ((kCbToBlue * cb + kHalf) >> 16));
-        out[1] = Clamp(l + ((kHalf - kCbToGreen * cb - kCrToGreen * cr) >> 16));
-        out[2] = Clamp(l + ((kCrToRed * cr + kHalf) >> 16));
+        ycc::PixelToBgr(luma[x], cb, cr, bgr + 3 * static_cast<ptrdiff_t>(x));
     }
 }
 

@@ -1,8 +1,9 @@
 #include "processing/YccRowVectors.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
+
+#include "processing/YccColour.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -12,13 +13,11 @@
 namespace kzm {
 namespace {
 
-// The library's colour arithmetic (RawYccRows.cpp states it): 16 fraction bits, products rounded.
-constexpr int32_t Fixed(double x) { return static_cast<int32_t>(x * 65536.0 + 0.5); }
-constexpr int32_t kHalf = int32_t{1} << 15;
-constexpr int32_t kCrToRed = Fixed(1.40200);
-constexpr int32_t kCbToBlue = Fixed(1.77200);
-constexpr int32_t kCrToGreen = Fixed(0.71414);
-constexpr int32_t kCbToGreen = Fixed(0.34414);
+using ycc::kCbToBlue;
+using ycc::kCbToGreen;
+using ycc::kCrToGreen;
+using ycc::kCrToRed;
+using ycc::kHalf;
 
 // The chroma filter across, on column sums: the library sums each chroma column over the two rows
 // around the luma row (3 x nearer + farther) when chroma is halved down; halved across only, the
@@ -32,16 +31,6 @@ struct TRounding {
 };
 TRounding RoundingFor(const TYccRowChroma& chroma) {
     return chroma.halvedDown ? TRounding{8, 7} : TRounding{4, 8};
-}
-
-inline uint8_t Clamp(int32_t value) { return static_cast<uint8_t>(std::min(std::max(value, 0), 255)); }
-
-inline void PixelToBgr(int32_t y, int32_t cb, int32_t cr, uint8_t* out) {
-    cb -= 128;
-    cr -= 128;
-    out[0] = Clamp(y + ((kCbToBlue * cb + kHalf) >> 16));
-    out[1] = Clamp(y + ((kHalf - kCbToGreen * cb - kCrToGreen * cr) >> 16));
-    out[2] = Clamp(y + ((kCrToRed * cr + kHalf) >> 16));
 }
 
 #if KZM_YCC_ROW_VECTORS
@@ -176,7 +165,7 @@ __attribute__((target("avx2"))) void ConvertRowAvx2(const uint8_t* luma, const T
             cb = chroma.cbNearer[x];
             cr = chroma.crNearer[x];
         }
-        PixelToBgr(luma[x], cb, cr, bgr + 3 * static_cast<ptrdiff_t>(x));
+        ycc::PixelToBgr(luma[x], cb, cr, bgr + 3 * static_cast<ptrdiff_t>(x));
     }
 }
 

@@ -158,9 +158,9 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
     const bool inks = fourComponents && sink.TakesInks();
 
     // For a sink that reads few pixels of a YCbCr picture, the library may stop before upsampling
-    // and colour conversion, so that only the pixels read are converted (the same bytes). Whether
-    // that pays depends on how many it reads, which it can tell once it has started; the library
-    // must know before it starts.
+    // and colour conversion, so that only the rows or pixels read are converted (the same bytes).
+    // Whether that pays depends on how many the sink reads, which it names once started; so it is
+    // started first, as the library must know before it starts.
     const int width = static_cast<int>(cinfo->output_width);
     const int height = static_cast<int>(cinfo->output_height);
     const bool rawPossible = fewPixels && RawYccRowsHandle(*cinfo);

@@ -1,15 +1,14 @@
 #include "processing/RawYccRows.h"
 
-#include "processing/YccColour.h"
-#include "processing/YccRowVectors.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 
+#include "processing/YccColour.h"
+#include "processing/YccRowVectors.h"
+
 namespace kzm {
 namespace {
-
 
 // What making one pixel costs each way (see ChooseYccConversion), as a multiple of what the
 // library's vector code spends on each pixel of the picture (upsampling and conversion): measured

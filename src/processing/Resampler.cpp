@@ -91,31 +91,27 @@ TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int 
     };
     const std::vector<AxisSample> xs = samples(uprightWidth, wd);
     const std::vector<AxisSample> ys = samples(uprightHeight, hd);
-    const auto storedColumnBytes = [&](const AxisSample& s, int step) {
-        return Sample{3 * (static_cast<ptrdiff_t>(map_.x0) + static_cast<ptrdiff_t>(s.first) * step),
-                      3 * (static_cast<ptrdiff_t>(map_.x0) + static_cast<ptrdiff_t>(s.second) * step), s.fraction};
+    const auto addStoredColumnBytes = [&](const AxisSample& s, int step) {
+        across_.first.push_back(static_cast<int32_t>(3 * (map_.x0 + s.first * step)));
+        across_.second.push_back(static_cast<int32_t>(3 * (map_.x0 + s.second * step)));
+        across_.fraction.push_back(s.fraction);
     };
     const auto storedRows = [&](const AxisSample& s, int step) {
         return Sample{map_.y0 + static_cast<ptrdiff_t>(s.first) * step, map_.y0 + static_cast<ptrdiff_t>(s.second) * step,
                       s.fraction};
     };
     if (swapsAxes) {
-        for (const AxisSample& y : ys) across_.push_back(storedColumnBytes(y, map_.xdy));
+        for (const AxisSample& y : ys) addStoredColumnBytes(y, map_.xdy);
         for (const AxisSample& x : xs) down_.push_back(storedRows(x, map_.ydx));
     } else {
-        for (const AxisSample& x : xs) across_.push_back(storedColumnBytes(x, map_.xdx));
+        for (const AxisSample& x : xs) addStoredColumnBytes(x, map_.xdx);
         for (const AxisSample& y : ys) down_.push_back(storedRows(y, map_.ydy));
     }
-    if (!copy && BlendVectorsAvailable()) {
-        for (const Sample& a : across_) {
-            acrossFirst_.push_back(static_cast<int32_t>(a.first));
-            acrossSecond_.push_back(static_cast<int32_t>(a.second));
-            acrossFraction_.push_back(a.fraction);
-        }
-    }
+    vectorBlend_ = !copy && BlendVectorsAvailable();
     sampledRows_.assign(static_cast<size_t>(storedHeight), false);
     for (const Sample& d : down_) sampledRows_[static_cast<size_t>(d.first)] = sampledRows_[static_cast<size_t>(d.second)] = true;
-    for (const Sample& a : across_) sampledColumns_.insert(sampledColumns_.end(), {int(a.first / 3), int(a.second / 3)});
+    for (size_t i = 0; i < across_.first.size(); ++i)
+        sampledColumns_.insert(sampledColumns_.end(), {across_.first[i] / 3, across_.second[i] / 3});
     std::sort(sampledColumns_.begin(), sampledColumns_.end());
     sampledColumns_.erase(std::unique(sampledColumns_.begin(), sampledColumns_.end()), sampledColumns_.end());
     // The two stored rows of a task are neighbours; it can run once the later one has arrived.
@@ -138,27 +134,29 @@ void TRowStreamResampler::Run(const Task& task) {
     const Sample& d = down_[static_cast<size_t>(task.index)];
     const uint8_t* const a = rows_[d.first & 1];
     const uint8_t* const b = rows_[d.second & 1];
-    const ptrdiff_t count = static_cast<ptrdiff_t>(across_.size());
+    const ptrdiff_t count = static_cast<ptrdiff_t>(across_.first.size());
     // A destination row runs along the destination's row; a column steps down it.
     uint8_t* out = destinationOrigin_ + (kSwapped ? 3 * static_cast<ptrdiff_t>(task.index) : task.index * destinationRowStep_);
     const ptrdiff_t outStep = kSwapped ? destinationRowStep_ : 3;
     if constexpr (!kCopy) {
-        if (!acrossFirst_.empty() && rowsOwn_[d.first & 1] && rowsOwn_[d.second & 1]) {
-            const TBlendSamples samples{acrossFirst_.data(), acrossSecond_.data(), acrossFraction_.data()};
+        if (vectorBlend_ && rowsOwn_[d.first & 1] && rowsOwn_[d.second & 1]) {
+            const TBlendSamples samples{across_.first.data(), across_.second.data(), across_.fraction.data()};
             BlendPixels(a, b, samples, static_cast<int>(count), d.fraction, kSwapped, out, outStep);
             return;
         }
     }
+    const int32_t* const first = across_.first.data();
+    const int32_t* const second = across_.second.data();
+    const uint32_t* const fraction = across_.fraction.data();
     for (ptrdiff_t i = 0; i < count; ++i, out += outStep) {
-        const Sample& c = across_[static_cast<size_t>(i)];
         if constexpr (kCopy) {
-            std::memcpy(out, a + c.first, 3);
+            std::memcpy(out, a + first[i], 3);
         } else if constexpr (!kSwapped) {
             // a is the upper stored row, b the lower one.
-            BlendPixel(a + c.first, a + c.second, b + c.first, b + c.second, c.fraction, d.fraction, out);
+            BlendPixel(a + first[i], a + second[i], b + first[i], b + second[i], fraction[i], d.fraction, out);
         } else {
             // a is the stored row of the left neighbours, b of the right ones.
-            BlendPixel(a + c.first, b + c.first, a + c.second, b + c.second, d.fraction, c.fraction, out);
+            BlendPixel(a + first[i], b + first[i], a + second[i], b + second[i], d.fraction, fraction[i], out);
         }
     }
 }

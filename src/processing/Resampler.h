@@ -75,13 +75,16 @@ private:
         ptrdiff_t second;
         uint32_t fraction;
     };
-    std::vector<Sample> across_;  // destination columns (rows when swapped): byte offsets in a stored row
-    std::vector<Sample> down_;    // destination rows (columns when swapped): stored row numbers
-    // The same samples along the destination's rows for the vector blend (BlendVectors.h), where
-    // the processor has it; empty otherwise.
-    std::vector<int32_t> acrossFirst_;
-    std::vector<int32_t> acrossSecond_;
-    std::vector<uint32_t> acrossFraction_;
+    std::vector<Sample> down_;  // destination rows (columns when swapped): stored row numbers
+    // Destination columns (rows when swapped): byte offsets in a stored row (a row is far under
+    // 2 GB), kept as three arrays, the layout the vector blend (BlendVectors.h) loads 8 at a time.
+    struct Across {
+        std::vector<int32_t> first;
+        std::vector<int32_t> second;
+        std::vector<uint32_t> fraction;
+    };
+    Across across_;
+    bool vectorBlend_ = false;  // the processor has the vector blend
     std::vector<bool> sampledRows_;
     std::vector<int> sampledColumns_;
     uint8_t* destinationOrigin_;

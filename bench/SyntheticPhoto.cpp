@@ -59,7 +59,7 @@ std::vector<uint8_t> EncodeSyntheticPhoto(int width, int height, int quality, co
                                           int orientation) {
     TMemoryStream bytes;
     JpegCompressor compressor;
-    JpegMemoryDestination destination;
+    JpegStreamDestination destination;
     jpeg_compress_struct* cinfo = &compressor.cinfo;
     const bool inks = sampling == "ycck";
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
@@ -86,7 +86,7 @@ std::vector<uint8_t> EncodeSyntheticPhoto(int width, int height, int quality, co
             cinfo->comp_info[0].h_samp_factor = horizontal;
             cinfo->comp_info[0].v_samp_factor = vertical;
         }
-        AttachMemoryDestination(cinfo, destination, bytes);
+        AttachStreamDestination(cinfo, destination, bytes);
         jpeg_start_compress(cinfo, TRUE);
         if (orientation != 1)
             jpeg_write_marker(cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));

@@ -7,8 +7,9 @@
 
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFileStream.h"
-#include "processing/JpegLibrary.h"
 #include "processing/JpegDecoder.h"
+#include "processing/JpegLibrary.h"
+#include "processing/JpegRowEncoder.h"
 
 namespace kzm {
 
@@ -91,11 +92,6 @@ void TJPEGImage::CopyFromBitmap(const TBitmap& source) {
 }
 
 void TJPEGImage::Encode() {
-    JpegCompressor compressor;
-    jpeg_compress_struct* cinfo = &compressor.cinfo;
-    bool ok = RunGuarded(compressor.error, [&] { compressor.Create(); });
-    if (!ok) ThrowLibraryError(compressor.error);
-
     if (compressed_->Bytes) compressed_ = std::make_shared<TJPEGData>();
     TJPEGData& data = *compressed_;
     data.Bytes.emplace();
@@ -104,45 +100,25 @@ void TJPEGImage::Encode() {
     data.DataWidth = decoded_->Width();
     data.DataHeight = decoded_->Height();
     data.IsGray = false;
-    cinfo->image_width = static_cast<JDIMENSION>(decoded_->Width());
-    cinfo->image_height = static_cast<JDIMENSION>(decoded_->Height());
-    cinfo->input_components = 3;
-    cinfo->in_color_space = JCS_EXT_BGR;
-
     // A 24-bit picture is shared, not copied; only another format costs a converted copy.
     TBitmap working(*decoded_);
     working.SetPixelFormat(TPixelFormat::pf24bit);
     const TBitmap& rows = working;
-    const uint8_t* const firstRow = rows.ScanLine(0);
-    const ptrdiff_t rowStep = rows.RowStep();
-    const int quality = settings_.Quality;
-    JpegMemoryDestination destination;
-    TMemoryStream* const out = &*data.Bytes;
+    TMemoryStream& out = *data.Bytes;
     // Room for the usual size of a copy at the highest qualities (about 6 bits a pixel) at once,
     // instead of growing through every size below it, each new block fresh memory and a copy.
     // Best effort: without it the buffer still grows as needed.
     try {
-        out->Reserve(static_cast<size_t>(data.DataWidth) * static_cast<size_t>(data.DataHeight) * 3 / 4 + 4096);
+        out.Reserve(static_cast<size_t>(data.DataWidth) * static_cast<size_t>(data.DataHeight) * 3 / 4 + 4096);
     } catch (const EStreamError&) {
     }
-
-    ok = RunGuarded(compressor.error, [&] {
-        jpeg_set_defaults(cinfo);
-        jpeg_set_quality(cinfo, quality, TRUE);
-        AttachMemoryDestination(cinfo, destination, *out);
-        jpeg_start_compress(cinfo, TRUE);
-        const uint8_t* row = firstRow;
-        while (cinfo->next_scanline < cinfo->image_height) {
-            // libjpeg's row type is not const, but the encoder only reads from it.
-            JSAMPROW pointer = const_cast<uint8_t*>(row);
-            const JDIMENSION done = jpeg_write_scanlines(cinfo, &pointer, 1);
-            row += rowStep * static_cast<ptrdiff_t>(done);
-        }
-        jpeg_finish_compress(cinfo);
-    });
-    if (!ok) {
+    try {
+        TJpegRowEncoder encoder(out, rows.Width(), rows.Height(), settings_.Quality);
+        for (int y = 0; y < rows.Height(); ++y) encoder.WriteRow(rows.ScanLine(y));
+        encoder.Finish();
+    } catch (...) {
         data.Bytes.reset();
-        ThrowLibraryError(compressor.error);
+        throw;
     }
 }
 

@@ -85,36 +85,36 @@ static void SkipInputData(j_decompress_ptr cinfo, long count) {
 static void TermSource(j_decompress_ptr) {}
 
 static void InitDestination(j_compress_ptr cinfo) {
-    auto* destination = reinterpret_cast<JpegMemoryDestination*>(cinfo->dest);
+    auto* destination = reinterpret_cast<JpegStreamDestination*>(cinfo->dest);
     destination->pub.next_output_byte = destination->block;
-    destination->pub.free_in_buffer = JpegMemoryDestination::kBlockSize;
+    destination->pub.free_in_buffer = JpegStreamDestination::kBlockSize;
 }
 
-// Appends to the byte buffer; a failure to grow becomes the library's output-write error after the
-// C++ exception has been fully handled (never jump out of a catch block).
+// Writes to the stream; what the stream raises is kept, and becomes the library's output-write
+// error only after the C++ exception has been fully handled (never jump out of a catch block).
 static void AppendOrFail(j_compress_ptr cinfo, size_t count) {
-    auto* destination = reinterpret_cast<JpegMemoryDestination*>(cinfo->dest);
-    bool failed = false;
+    auto* destination = reinterpret_cast<JpegStreamDestination*>(cinfo->dest);
+    std::exception_ptr failure;
     try {
-        destination->bytes->WriteBuffer(destination->block, count);
+        destination->stream->WriteBuffer(destination->block, count);
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
-    if (failed) {
-        reinterpret_cast<JpegErrorManager*>(cinfo->err)->bufferOutOfMemory = true;
+    if (failure) {
+        reinterpret_cast<JpegErrorManager*>(cinfo->err)->streamError = std::move(failure);
         ERREXIT(cinfo, JERR_FILE_WRITE);
     }
 }
 
 static boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
-    AppendOrFail(cinfo, JpegMemoryDestination::kBlockSize);
+    AppendOrFail(cinfo, JpegStreamDestination::kBlockSize);
     InitDestination(cinfo);
     return TRUE;
 }
 
 static void TermDestination(j_compress_ptr cinfo) {
-    auto* destination = reinterpret_cast<JpegMemoryDestination*>(cinfo->dest);
-    const size_t used = JpegMemoryDestination::kBlockSize - destination->pub.free_in_buffer;
+    auto* destination = reinterpret_cast<JpegStreamDestination*>(cinfo->dest);
+    const size_t used = JpegStreamDestination::kBlockSize - destination->pub.free_in_buffer;
     if (used > 0) AppendOrFail(cinfo, used);
 }
 
@@ -123,7 +123,7 @@ static void TermDestination(j_compress_ptr cinfo) {
 }  // namespace
 
 void ThrowLibraryError(const JpegErrorManager& manager) {
-    if (manager.bufferOutOfMemory) throw EStreamError::OutOfMemory();
+    if (manager.streamError) std::rethrow_exception(manager.streamError);
     throw EJPEG(manager.pub.msg_code);
 }
 
@@ -134,7 +134,7 @@ jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager) {
     pub->output_message = OutputMessage;
     pub->format_message = FormatMessage;
     pub->reset_error_mgr = ResetErrorManager;
-    manager.bufferOutOfMemory = false;
+    manager.streamError = nullptr;
     return pub;
 }
 
@@ -182,12 +182,11 @@ void AttachStreamSource(j_decompress_ptr cinfo, JpegStreamSource& source, TStrea
     cinfo->src = &source.pub;
 }
 
-void AttachMemoryDestination(j_compress_ptr cinfo, JpegMemoryDestination& destination,
-                             TMemoryStream& bytes) {
+void AttachStreamDestination(j_compress_ptr cinfo, JpegStreamDestination& destination, TStream& stream) {
     destination.pub.init_destination = InitDestination;
     destination.pub.empty_output_buffer = EmptyOutputBuffer;
     destination.pub.term_destination = TermDestination;
-    destination.bytes = &bytes;
+    destination.stream = &stream;
     cinfo->dest = &destination.pub;
 }
 

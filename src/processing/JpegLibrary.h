@@ -10,6 +10,7 @@
 // Code run inside a guarded body must therefore keep only plain data in its own frame.
 #include <csetjmp>
 #include <cstddef>
+#include <exception>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -28,15 +29,16 @@ class TStream;
 struct JpegErrorManager {
     jpeg_error_mgr pub;  // first member: libjpeg sees a plain jpeg_error_mgr
     std::jmp_buf jump;
-    // Set by the memory destination when its byte buffer could not grow.
-    bool bufferOutOfMemory = false;
+    // What the stream destination's stream raised (out of memory, a failed write), kept to be raised
+    // again once the library has given up.
+    std::exception_ptr streamError;
 };
 
 // Fills in the manager and returns the pointer to hand to cinfo.err.
 jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager);
 
 // The failure the library reported, as the exception the codec raises: EJPEG with the library's
-// message code, or EStreamError when the encoded bytes' buffer could not grow.
+// message code, or what the destination's stream raised when it could not take the encoded bytes.
 [[noreturn]] void ThrowLibraryError(const JpegErrorManager& manager);
 
 // Runs body; returns true when it ran to its end, false when the library raised a fatal error
@@ -116,14 +118,14 @@ struct JpegStreamSource {
 // Raises std::bad_alloc when the block cannot be had (call it outside the library's frames).
 void AttachStreamSource(j_decompress_ptr cinfo, JpegStreamSource& source, TStream& stream, uint64_t size);
 
-// Appends the compressed bytes to `bytes` in blocks of 4096.
-struct JpegMemoryDestination {
-    static constexpr size_t kBlockSize = 4096;
+// Writes the compressed bytes to a stream (bytes kept in memory, or a file) in blocks of 16 KB: few
+// enough calls for a file, small enough to stay in the cache.
+struct JpegStreamDestination {
+    static constexpr size_t kBlockSize = size_t{16} << 10;
     jpeg_destination_mgr pub{};
-    TMemoryStream* bytes = nullptr;
+    TStream* stream = nullptr;
     JOCTET block[kBlockSize];
 };
-void AttachMemoryDestination(j_compress_ptr cinfo, JpegMemoryDestination& destination,
-                             TMemoryStream& bytes);
+void AttachStreamDestination(j_compress_ptr cinfo, JpegStreamDestination& destination, TStream& stream);
 
 }  // namespace kzm

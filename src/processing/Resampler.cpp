@@ -63,19 +63,46 @@ void ResampleBitmap(TBitmap& source, TBitmap& destination) {
 
 TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int orientation, TBitmap& destination)
     : storedHeight_(storedHeight) {
-    if (orientation < 1 || orientation > 8) orientation = 1;
     destination.SetPixelFormat(TPixelFormat::pf24bit);
+    destinationOrigin_ = destination.ScanLine(0);
+    destinationRowStep_ = destination.RowStep();
+    destinationRows_ = destination.Height() > 0 ? destination.Height() : 1;
+    Prepare(storedWidth, orientation, destination.Width(), destination.Height());
+}
+
+TRowStreamResampler::TRowStreamResampler(int storedWidth, int storedHeight, int orientation, int width, int height)
+    : storedHeight_(storedHeight) {
+    Prepare(storedWidth, orientation, width, height);
+    // As many rows as the stored row that completes the most of them (for rows out of order, which
+    // callers do not ask for, the whole destination).
+    size_t most = 1;
+    for (size_t k = 0, run = 0; k < tasks_.size(); ++k) {
+        run = k > 0 && tasks_[k].readyRow == tasks_[k - 1].readyRow ? run + 1 : 1;
+        most = std::max(most, run);
+    }
+    if (!RowsComeInOrder(orientation)) most = static_cast<size_t>(std::max(height, 1));
+    destinationRowStep_ = 3 * static_cast<ptrdiff_t>(width > 0 ? width : 0);
+    destinationRows_ = static_cast<int>(most);
+    ownDestination_.resize(most * static_cast<size_t>(destinationRowStep_));
+    destinationOrigin_ = ownDestination_.data();
+}
+
+bool TRowStreamResampler::RowsComeInOrder(int orientation) {
+    // Unknown orientations count as upright.
+    return orientation <= 1 || orientation == 2 || orientation > 8;
+}
+
+void TRowStreamResampler::Prepare(int storedWidth, int orientation, int wd, int hd) {
+    const int storedHeight = storedHeight_;
+    if (orientation < 1 || orientation > 8) orientation = 1;
     const bool swapsAxes = SwapsAxes(orientation);
     map_ = OrientationMap(orientation, storedWidth, storedHeight);
     const int uprightWidth = swapsAxes ? storedHeight : storedWidth;
     const int uprightHeight = swapsAxes ? storedWidth : storedHeight;
-    const int wd = destination.Width(), hd = destination.Height();
     // The upright picture's own size is an exact copy, not a blend of neighbours.
     const bool copy = uprightWidth == wd && uprightHeight == hd;
     run_ = swapsAxes ? (copy ? &TRowStreamResampler::Run<true, true> : &TRowStreamResampler::Run<true, false>)
                      : (copy ? &TRowStreamResampler::Run<false, true> : &TRowStreamResampler::Run<false, false>);
-    destinationOrigin_ = destination.ScanLine(0);
-    destinationRowStep_ = destination.RowStep();
     if (storedWidth > 0)
         // The vector blend reads 4 bytes for each pixel's 3.
         for (auto& row : ownRows_) row.resize(static_cast<size_t>(storedWidth) * 3 + 4);
@@ -136,7 +163,8 @@ void TRowStreamResampler::Run(const Task& task) {
     const uint8_t* const b = rows_[d.second & 1];
     const ptrdiff_t count = static_cast<ptrdiff_t>(across_.first.size());
     // A destination row runs along the destination's row; a column steps down it.
-    uint8_t* out = destinationOrigin_ + (kSwapped ? 3 * static_cast<ptrdiff_t>(task.index) : task.index * destinationRowStep_);
+    uint8_t* out = destinationOrigin_ + (kSwapped ? 3 * static_cast<ptrdiff_t>(task.index)
+                                                  : (task.index % destinationRows_) * destinationRowStep_);
     const ptrdiff_t outStep = kSwapped ? destinationRowStep_ : 3;
     if constexpr (!kCopy) {
         if (vectorBlend_ && rowsOwn_[d.first & 1] && rowsOwn_[d.second & 1]) {

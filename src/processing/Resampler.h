@@ -30,6 +30,14 @@ class TRowStreamResampler {
 public:
     // The destination is made 24-bit at its present size (each side at least 1).
     TRowStreamResampler(int storedWidth, int storedHeight, int orientation, TBitmap& destination);
+    // For a picture whose destination rows are made top to bottom (RowsComeInOrder), a destination
+    // of width x height that is never held whole: only the few rows one stored row can complete are
+    // kept. After each stored row, RowsMade() tells how many destination rows are made in all, and
+    // MadeRow(k) holds row k (blue, green, red) until the next stored row is taken.
+    TRowStreamResampler(int storedWidth, int storedHeight, int orientation, int width, int height);
+    // True when the destination's rows are made top to bottom: the picture is stored upright, or
+    // only mirrored left to right.
+    static bool RowsComeInOrder(int orientation);
 
     // Where the next stored row may be written: storedWidth pixels of blue, green, red.
     uint8_t* NextRow() { return ownRows_[nextRow_ & 1].data(); }
@@ -40,6 +48,8 @@ public:
     void TakeRow(const uint8_t* row);
     // Every stored row has arrived, so every destination pixel is made.
     bool Finished() const { return nextRow_ == storedHeight_; }
+    int RowsMade() const { return static_cast<int>(nextTask_); }
+    const uint8_t* MadeRow(int row) const { return destinationOrigin_ + (row % destinationRows_) * destinationRowStep_; }
 
     // The stored pixels the destination is made of: which rows it reads at all, and which columns
     // of those rows (ascending). Everything else in a stored row may be left unwritten.
@@ -52,6 +62,7 @@ private:
         int readyRow;  // the later of the two stored rows
         int index;     // destination row, or column when the axes are swapped
     };
+    void Prepare(int storedWidth, int orientation, int width, int height);
     // Makes one task's destination row (kSwapped: column), blending four stored pixels for each
     // destination pixel, or (kCopy, for the upright picture's own size) copying one.
     template <bool kSwapped, bool kCopy>
@@ -87,8 +98,12 @@ private:
     bool vectorBlend_ = false;  // the processor has the vector blend
     std::vector<bool> sampledRows_;
     std::vector<int> sampledColumns_;
-    uint8_t* destinationOrigin_;
-    ptrdiff_t destinationRowStep_;
+    uint8_t* destinationOrigin_ = nullptr;
+    ptrdiff_t destinationRowStep_ = 0;
+    // Destination row k is kept in row k modulo this many: the whole height, or the few rows of
+    // ownDestination_ for a destination that is not held whole.
+    int destinationRows_ = 1;
+    std::vector<uint8_t> ownDestination_;
 };
 
 }  // namespace kzm

@@ -1,5 +1,6 @@
 #include "processing/ResizeJob.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "processing/InkResampler.h"
 #include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
+#include "processing/JpegRowEncoder.h"
 #include "processing/Orientation.h"
 #include "processing/PhotographDecoder.h"
 #include "processing/Resampler.h"
@@ -39,9 +41,21 @@ namespace {
 // readable. 8-bit rows take their palette colours first. A photograph whose profile converts it
 // (ColourConversionFor) is converted to sRGB once reduced: a colour one in its blue, green, red, a
 // CMYK one from its inks, which are resampled as they are.
+//
+// The copy may also be written while the photograph is decoded (StreamCopy): each row of the copy
+// is encoded as soon as it is made, straight into the copy's new file, so neither the copy's picture
+// nor its encoded bytes are held whole (fresh memory costs more to touch than encoding takes, for
+// photographs of a few megapixels). Only rows that come top to bottom can be streamed: a photograph
+// stored upright or mirrored, in colour or gray, not converted from inks. Any other, or a copy whose
+// file cannot be opened, makes the whole picture as before, for the saving half to meet the same
+// checks and errors.
 class ResamplingRowSink : public TRowSink {
 public:
     explicit ResamplingRowSink(int targetHeight) : targetHeight_(targetHeight) {}
+
+    // Opens the copy's new file when the photograph turns out to be taller, or gives null.
+    using TCopyOpener = std::function<std::unique_ptr<TReplacingFileStream>()>;
+    void StreamCopy(TCopyOpener open) { openCopy_ = std::move(open); }
 
     void Header(const TPictureHeader& header) override {
         orientation_ = header.orientation;
@@ -64,12 +78,18 @@ public:
         const int uprightWidth = swapsAxes ? height : width;
         const int uprightHeight = swapsAxes ? width : height;
         if (uprightHeight > targetHeight_) {
-            reduced_.SetHeight(targetHeight_);
-            reduced_.SetWidth(ReducedWidth(targetHeight_, uprightWidth, uprightHeight));
-            if (inks_)
-                inkResampler_.emplace(width, height, orientation_, reduced_.Width(), reduced_.Height());
-            else
-                resampler_.emplace(width, height, orientation_, reduced_);
+            const int reducedWidth = ReducedWidth(targetHeight_, uprightWidth, uprightHeight);
+            if (!inks_ && StartStreaming(reducedWidth)) {
+                resampler_.emplace(width, height, orientation_, reducedWidth, targetHeight_);
+                if (conversion_) converted_.resize(static_cast<size_t>(reducedWidth) * 3);
+            } else {
+                reduced_.SetHeight(targetHeight_);
+                reduced_.SetWidth(reducedWidth);
+                if (inks_)
+                    inkResampler_.emplace(width, height, orientation_, reduced_.Width(), reduced_.Height());
+                else
+                    resampler_.emplace(width, height, orientation_, reduced_);
+            }
         }
         if (inks_ || eightBit_ || !resampler_) scratch_.resize(static_cast<size_t>(width) * (inks_ ? 4 : 3));
     }
@@ -81,6 +101,7 @@ public:
         if (!resampler_) return;
         if (eightBit_) PaletteRowToBgr(scratch_.data(), width_, palette_, resampler_->NextRow());
         resampler_->RowDone();
+        if (encoder_) EncodeMadeRows();
     }
 
     // The resampler reads two rows around each of its sample positions, and two columns of
@@ -94,6 +115,16 @@ public:
     }
 
     bool Taller() const { return resampler_ || inkResampler_; }
+    // The copy is being written as the photograph is decoded.
+    bool Streaming() const { return encoder_ != nullptr; }
+    // Writing the streamed copy failed: what the decoding raised is the saving's error.
+    bool SavingFailed() const { return savingFailed_; }
+    // Once every row is in: the streamed copy's last bytes, its flush and its name. Raises what
+    // encoding and saving raise.
+    void FinishCopy() {
+        encoder_->Finish();
+        copy_->Commit();
+    }
     bool Finished() const {
         return resampler_ ? resampler_->Finished() : inkResampler_ && inkResampler_->Finished();
     }
@@ -112,6 +143,35 @@ public:
     }
 
 private:
+    bool StartStreaming(int reducedWidth) {
+        if (!openCopy_ || !TRowStreamResampler::RowsComeInOrder(orientation_)) return false;
+        // A copy that cannot be opened here is left to the saving half, which meets the same
+        // failure and reports it.
+        try {
+            copy_ = openCopy_();
+            if (copy_) encoder_ = std::make_unique<TJpegRowEncoder>(*copy_, reducedWidth, targetHeight_, kOutputQuality);
+        } catch (...) {
+            encoder_.reset();
+        }
+        if (!encoder_) copy_.reset();
+        return encoder_ != nullptr;
+    }
+    void EncodeMadeRows() {
+        try {
+            for (; encodedRows_ < resampler_->RowsMade(); ++encodedRows_) {
+                const uint8_t* row = resampler_->MadeRow(encodedRows_);
+                if (conversion_) {
+                    conversion_->ToSrgb(row, converted_.data(), converted_.size() / 3);
+                    row = converted_.data();
+                }
+                encoder_->WriteRow(row);
+            }
+        } catch (...) {
+            savingFailed_ = true;
+            throw;
+        }
+    }
+
     int targetHeight_;
     int orientation_ = 1;
     std::shared_ptr<const TColourConversion> conversion_;  // none: the pixels are used as they are
@@ -123,6 +183,12 @@ private:
     TBitmap reduced_;
     std::optional<TRowStreamResampler> resampler_;
     std::optional<TInkResampler> inkResampler_;
+    TCopyOpener openCopy_;
+    std::unique_ptr<TReplacingFileStream> copy_;  // the streamed copy's new file
+    std::unique_ptr<TJpegRowEncoder> encoder_;    // writes into copy_, so goes first
+    int encodedRows_ = 0;
+    std::vector<uint8_t> converted_;  // a made row in sRGB, for a photograph with a profile
+    bool savingFailed_ = false;
     const std::vector<bool> none_;
     const std::vector<int> noColumns_;
 };
@@ -172,7 +238,12 @@ bool MakeDirectoryPath(const std::string& directory) {
     return CreateDir(path) || DirectoryExists(path);
 }
 
-TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
+namespace {
+
+// The reading half, for ReducePhotograph and ResizePhotograph: with streamCopy, the copy is written
+// while the photograph is decoded where it can be (rows.Streaming() afterwards), and is not kept in
+// the result.
+TReducedPhotograph ReadAndReduce(const std::string& path, ResamplingRowSink& rows, bool streamCopy) {
     TReducedPhotograph photograph;
     photograph.directory = ExtractFilePath(path);
     const std::string fileName = ExtractFileName(path);
@@ -181,7 +252,6 @@ TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
     // The photograph is resampled while it is decoded, read through its orientation: the bytes of
     // its upright picture resampled (LoadJpegFile's, for a JPEG one). One that does not decode is
     // passed over whatever its size.
-    ResamplingRowSink rows(targetHeight);
     unsigned permissions = 0;
     TSharedFolder folder;
     TFileIdentity identity;
@@ -190,8 +260,18 @@ TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
         permissions = opened.file.Permissions();
         folder = std::move(opened.folder);
         identity = opened.identity;
+        // A path without a folder part gives no folder to save into: the saving half says so.
+        if (streamCopy && !photograph.directory.empty() && folder) {
+            rows.StreamCopy([&] {
+                const std::string name = OutputFileName(fileName);
+                return std::make_unique<TReplacingFileStream>(*folder, name, photograph.directory + name,
+                                                              CopyPermissions(permissions), identity);
+            });
+        }
         DecodePhotograph(opened.file, opened.file.Size(), rows);
     } catch (...) {
+        // A copy that could not be written fails the job, however the photograph would have ended.
+        if (rows.SavingFailed()) throw;
         return photograph;
     }
     if (!rows.Taller()) {
@@ -200,13 +280,20 @@ TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
     }
     if (!rows.Finished()) return photograph;
     photograph.outcome = TResizeOutcome::Written;
-    photograph.reduced = rows.Reduced();
+    if (!rows.Streaming()) photograph.reduced = rows.Reduced();
     photograph.outputName = OutputFileName(fileName);
     photograph.permissions = CopyPermissions(permissions);
     // The copy goes where the photograph was found, and may not take the photograph's place.
     photograph.folder = std::move(folder);
     photograph.original = identity;
     return photograph;
+}
+
+}  // namespace
+
+TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight) {
+    ResamplingRowSink rows(targetHeight);
+    return ReadAndReduce(path, rows, false);
 }
 
 void EncodeAhead(TReducedPhotograph& photograph) {
@@ -249,7 +336,11 @@ TResizeResult SaveReducedCopy(const TReducedPhotograph& photograph) {
 }
 
 TResizeResult ResizePhotograph(const std::string& path, int targetHeight) {
-    return SaveReducedCopy(ReducePhotograph(path, targetHeight));
+    ResamplingRowSink rows(targetHeight);
+    const TReducedPhotograph photograph = ReadAndReduce(path, rows, true);
+    if (!rows.Streaming() || photograph.outcome != TResizeOutcome::Written) return SaveReducedCopy(photograph);
+    rows.FinishCopy();
+    return {TResizeOutcome::Written, photograph.directory + photograph.outputName};
 }
 
 }  // namespace kzm

@@ -152,8 +152,9 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
                                                              : TStoredColours::Inks;
     TPictureHeader header;
     header.colours = colours;
-    header.orientation = ReadExifOrientation(source.leading.data(), source.leading.size());
-    header.iccProfile = ReadIccProfile(source.leading.data(), source.leading.size());
+    const std::span<const uint8_t> leading = LeadingBytes(source);
+    header.orientation = ReadExifOrientation(leading.data(), leading.size());
+    header.iccProfile = ReadIccProfile(leading.data(), leading.size());
     sink.Header(header);
     const bool inks = fourComponents && sink.TakesInks();
 

@@ -43,18 +43,20 @@ static boolean FillFromStream(j_decompress_ptr cinfo) {
     if (source->handedOver < source->size) {
         const uint64_t left = source->size - source->handedOver;
         const size_t wanted = left < JpegStreamSource::kBlockSize ? static_cast<size_t>(left) : JpegStreamSource::kBlockSize;
-        // Read never raises; it gives fewer bytes only at the file's end or on a read error.
-        const size_t got = source->stream->Read(source->block.get(), wanted);
-        if (got == 0) ERREXIT(cinfo, JERR_FILE_READ);
-        if (source->keepLeading) {
+        // The block about to be replaced is kept first, while the header is read.
+        if (source->keepLeading && source->blockBytes > 0) {
             bool kept = true;
             try {
-                source->leading.insert(source->leading.end(), source->block.get(), source->block.get() + got);
+                source->leading.insert(source->leading.end(), source->block.get(), source->block.get() + source->blockBytes);
             } catch (...) {
                 kept = false;
             }
             if (!kept) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
         }
+        // Read never raises; it gives fewer bytes only at the file's end or on a read error.
+        const size_t got = source->stream->Read(source->block.get(), wanted);
+        source->blockBytes = got;
+        if (got == 0) ERREXIT(cinfo, JERR_FILE_READ);
         source->handedOver += got;
         source->pub.next_input_byte = source->block.get();
         source->pub.bytes_in_buffer = got;
@@ -176,10 +178,18 @@ void AttachStreamSource(j_decompress_ptr cinfo, JpegStreamSource& source, TStrea
     source.pub.next_input_byte = nullptr;
     source.pub.bytes_in_buffer = 0;
     source.leading.clear();
+    source.blockBytes = 0;
     source.stream = &stream;
     source.size = size;
     source.handedOver = 0;
     cinfo->src = &source.pub;
+}
+
+std::span<const uint8_t> LeadingBytes(JpegStreamSource& source) {
+    if (source.leading.empty()) return {source.block.get(), source.blockBytes};
+    source.leading.insert(source.leading.end(), source.block.get(), source.block.get() + source.blockBytes);
+    source.blockBytes = 0;
+    return source.leading;
 }
 
 void AttachStreamDestination(j_compress_ptr cinfo, JpegStreamDestination& destination, TStream& stream) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <jpeglib.h>
@@ -102,9 +103,10 @@ struct JpegCompressor {
 // stream's position (a file's size when it was opened). When the library asks for more after them,
 // it gets an end-of-image marker (after a dropped "premature end" warning), so data cut short ends
 // as if it were complete; with no bytes at all, the library's empty-input error; when the stream
-// ends or fails before `size` bytes, the library's file-read error. While `keepLeading` is set,
-// every block handed over is also appended to `leading`: set it while the header is read, and
-// `leading` holds the file's start through its first scan header, where the EXIF segment is.
+// ends or fails before `size` bytes, the library's file-read error. Set `keepLeading` while the
+// header is read: LeadingBytes then gives the file's start through its first scan header, where
+// the EXIF segment is. Usually that is all in the first block, which is then not copied; a block is
+// kept in `leading` only before another one takes its place.
 struct JpegStreamSource {
     static constexpr size_t kBlockSize = size_t{64} << 10;
     jpeg_source_mgr pub{};
@@ -112,11 +114,16 @@ struct JpegStreamSource {
     uint64_t size = 0;
     uint64_t handedOver = 0;
     bool keepLeading = false;
-    std::vector<uint8_t> leading;
+    std::vector<uint8_t> leading;  // the blocks before the present one, while keepLeading was set
+    size_t blockBytes = 0;         // the bytes in the present block
     std::unique_ptr<JOCTET[]> block;
 };
 // Raises std::bad_alloc when the block cannot be had (call it outside the library's frames).
 void AttachStreamSource(j_decompress_ptr cinfo, JpegStreamSource& source, TStream& stream, uint64_t size);
+// Every byte handed over since keepLeading was set at the stream's start, through the present block;
+// valid until the library asks for the next block. Raises std::bad_alloc (call it outside the
+// library's frames).
+std::span<const uint8_t> LeadingBytes(JpegStreamSource& source);
 
 // Writes the compressed bytes to a stream (bytes kept in memory, or a file) in blocks of 16 KB: few
 // enough calls for a file, small enough to stay in the cache.

@@ -2,7 +2,8 @@
 // Glue between the codec and libjpeg's C interface: an error manager that never lets a C++
 // exception or a process exit happen inside the library, the limits every decoding keeps, the
 // source manager that hands the library compressed bytes from a stream (a file or the bytes held
-// in memory), and the destination manager that collects the encoded bytes in memory.
+// in memory), and the destination manager that writes the encoded bytes to a stream (bytes held in
+// memory, or the copy's file).
 //
 // libjpeg reports a fatal error by calling error_exit, which must not return. Throwing a C++
 // exception from there would unwind through the library's C frames, which is undefined behaviour,

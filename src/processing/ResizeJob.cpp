@@ -336,8 +336,15 @@ TResizeResult SaveReducedCopy(const TReducedPhotograph& photograph) {
 }
 
 TResizeResult ResizePhotograph(const std::string& path, int targetHeight) {
+    // Writing the copy while reading saves fresh memory for its picture and its encoded bytes, but
+    // encoding between the photograph's rows costs a little more than encoding a whole picture in
+    // one go. A thread keeps the memory of a copy it made whole (LargeMemory) for its next one, so
+    // only a thread's first copy is written while read: a one-photograph run, and the start of each
+    // batch thread.
+    static thread_local unsigned jobsOnThisThread = 0;
+    const bool firstJob = jobsOnThisThread++ == 0;
     ResamplingRowSink rows(targetHeight);
-    const TReducedPhotograph photograph = ReadAndReduce(path, rows, true);
+    const TReducedPhotograph photograph = ReadAndReduce(path, rows, firstJob);
     if (!rows.Streaming() || photograph.outcome != TResizeOutcome::Written) return SaveReducedCopy(photograph);
     rows.FinishCopy();
     return {TResizeOutcome::Written, photograph.directory + photograph.outputName};

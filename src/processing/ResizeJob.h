@@ -35,12 +35,13 @@ struct TResizeResult {
 // the copy is saved. A photograph that cannot be read, or is not taller, is passed over without an
 // exception; failures after a successful read (sizing, resampling, saving) leave as exceptions.
 // Gives the same copy, the same outcome and the same errors as
-// SaveReducedCopy(ReducePhotograph(path, targetHeight)), but where the copy's rows come top to
-// bottom (a photograph stored upright or mirrored, not made from inks) it writes the copy while the
-// photograph is read: the copy's new (unnamed) file is made once the picture's size is known, and
-// each row is encoded into it as soon as it is resampled, so neither the copy's picture nor its
-// encoded bytes are held whole. A failure to write it then fails the job even if the photograph
-// would have turned out unreadable further on.
+// SaveReducedCopy(ReducePhotograph(path, targetHeight)). The first call on a thread, where the
+// copy's rows come top to bottom (a photograph stored upright or mirrored, not made from inks),
+// writes the copy while the photograph is read: the copy's new (unnamed) file is made once the
+// picture's size is known, and each row is encoded into it as soon as it is resampled, so neither
+// the copy's picture nor its encoded bytes are held whole (later calls find that memory kept from
+// the copies before). A failure to write it then fails the job even if the photograph would have
+// turned out unreadable further on.
 TResizeResult ResizePhotograph(const std::string& path, int targetHeight);
 
 // A photograph read and reduced, its copy not yet saved.

@@ -1,9 +1,11 @@
-// The batch's job writes a copy while its photograph is decoded, where the copy's rows come top to
-// bottom; otherwise, and in the window's reading half, the copy's whole picture is made first. Both
-// must give the same file, byte for byte, for every kind of photograph.
+// The batch's job writes a thread's first copy while its photograph is decoded, where the copy's
+// rows come top to bottom; otherwise, and in the window's reading half, the copy's whole picture is
+// made first. Both must give the same file, byte for byte, for every kind of photograph.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IccFixtures.h"
@@ -17,6 +19,23 @@ namespace {
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
+
+// The job writes the copy while reading on a thread's first job only, so each streamed job runs on
+// a thread of its own.
+TResizeResult ResizeOnNewThread(const std::string& path) {
+    TResizeResult result;
+    std::exception_ptr error;
+    std::thread job([&] {
+        try {
+            result = ResizePhotograph(path, 400);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    job.join();
+    if (error) std::rethrow_exception(error);
+    return result;
+}
 
 std::vector<uint8_t> Oriented(const std::vector<uint8_t>& jpeg, int orientation) {
     return test::WithSegment(jpeg, test::ExifSegment(orientation, false));
@@ -59,7 +78,7 @@ TEST(StreamedCopy, IsTheCopyMadeWholeForEveryKindOfPhotograph) {
         TempDir streamed, whole;
         WriteFileBytes(streamed.File("photo.jpg"), c.photo);
         WriteFileBytes(whole.File("photo.jpg"), c.photo);
-        const TResizeResult result = ResizePhotograph(streamed.File("photo.jpg"), 400);
+        const TResizeResult result = ResizeOnNewThread(streamed.File("photo.jpg"));
         ASSERT_EQ(result.outcome, TResizeOutcome::Written);
         EXPECT_EQ(result.outputPath, streamed.File("photo_kzm.jpg"));
         ASSERT_EQ(SaveReducedCopy(ReducePhotograph(whole.File("photo.jpg"), 400)).outcome, TResizeOutcome::Written);
@@ -82,7 +101,7 @@ TEST(StreamedCopy, APhotographThatTurnsOutBrokenLeavesTheOldCopyAlone) {
         TempDir dir;
         WriteFileBytes(dir.File("photo.jpg"), fixture.bytes);
         WriteFileBytes(dir.File("photo_kzm.jpg"), {'o', 'l', 'd'});
-        EXPECT_EQ(ResizePhotograph(dir.File("photo.jpg"), 400).outcome, TResizeOutcome::Unreadable);
+        EXPECT_EQ(ResizeOnNewThread(dir.File("photo.jpg")).outcome, TResizeOutcome::Unreadable);
         EXPECT_EQ(ReadFileBytes(dir.File("photo_kzm.jpg")), (std::vector<uint8_t>{'o', 'l', 'd'}));
         EXPECT_EQ(test::FilesIn(dir.Path()), (std::vector<std::string>{"photo.jpg", "photo_kzm.jpg"}));
     }

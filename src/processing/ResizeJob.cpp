@@ -339,12 +339,12 @@ TResizeResult ResizePhotograph(const std::string& path, int targetHeight) {
     // Writing the copy while reading saves fresh memory for its picture and its encoded bytes, but
     // encoding between the photograph's rows costs a little more than encoding a whole picture in
     // one go. A thread keeps the memory of a copy it made whole (LargeMemory) for its next one, so
-    // only a thread's first copy is written while read: a one-photograph run, and the start of each
-    // batch thread.
-    static thread_local unsigned jobsOnThisThread = 0;
-    const bool firstJob = jobsOnThisThread++ == 0;
+    // only until a thread has written its first copy are copies written while read: a one-photograph
+    // run, and the start of each batch thread. A photograph passed over leaves that chance unused.
+    static thread_local bool madeACopy = false;
     ResamplingRowSink rows(targetHeight);
-    const TReducedPhotograph photograph = ReadAndReduce(path, rows, firstJob);
+    const TReducedPhotograph photograph = ReadAndReduce(path, rows, !madeACopy);
+    if (photograph.outcome == TResizeOutcome::Written) madeACopy = true;
     if (!rows.Streaming() || photograph.outcome != TResizeOutcome::Written) return SaveReducedCopy(photograph);
     rows.FinishCopy();
     return {TResizeOutcome::Written, photograph.directory + photograph.outputName};

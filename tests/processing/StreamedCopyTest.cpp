@@ -20,8 +20,8 @@ using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
 
-// The job writes the copy while reading on a thread's first job only, so each streamed job runs on
-// a thread of its own.
+// The job writes the copy while reading only until its thread has written one, so each streamed job
+// runs on a thread of its own.
 TResizeResult ResizeOnNewThread(const std::string& path) {
     TResizeResult result;
     std::exception_ptr error;

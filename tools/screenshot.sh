@@ -23,7 +23,7 @@ mkdir -p "$work/Pictures"
 convert -size 1200x1600 gradient:'#6a9bd8'-'#f0d9a0' "$work/Pictures/beach.jpg"
 convert -size 1600x1200 gradient:'#2f6b2f'-'#d8e070' "$work/Pictures/garden.jpg"
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+Xvfb "$display" -noreset -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
 server=$!
 sleep 1.5
 (cd "$work/Pictures" && DISPLAY=$display QT_QPA_PLATFORM=xcb exec "$build/kzmresize" beach.jpg garden.jpg) > /dev/null 2>&1 &

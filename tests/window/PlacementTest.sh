@@ -18,7 +18,10 @@ if [[ "${KZM_PLACEMENT_INSIDE_XVFB:-}" != 1 ]]; then
     fi
   done
   export KZM_PLACEMENT_INSIDE_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  # -noreset: by default the server resets when its last client leaves, and a client that
+  # connects during that reset is refused; one program ending just before the next starts
+  # would then fail at random.
+  exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" "$0" "$@"
 fi
 
 export QT_QPA_PLATFORM=xcb
@@ -76,15 +79,18 @@ launch_all() {
 
 launch_all "no window manager" unframed
 
-openbox > /dev/null 2>&1 &
+wm_log=$(mktemp)
+openbox > "$wm_log" 2>&1 &
 wm=$!
-trap 'kill "$wm" 2> /dev/null || true' EXIT
-for _ in $(seq 100); do
+trap 'kill "$wm" 2> /dev/null || true; rm -f "$wm_log"' EXIT
+for _ in $(seq 300); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && break
+  kill -0 "$wm" 2> /dev/null || break
   sleep 0.1
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id'; then
-  echo "openbox did not start"
+  echo "openbox did not start; it said:"
+  cat "$wm_log"
   exit 1
 fi
 launch_all "openbox" framed

@@ -14,7 +14,8 @@ if [[ "${KZM_SMOKE_INSIDE_XVFB:-}" != 1 ]]; then
     exit 77
   fi
   export KZM_SMOKE_INSIDE_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  # -noreset: a client that connects while the server resets is refused (see PlacementTest.sh).
+  exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" "$0" "$@"
 fi
 
 # The real display, whatever the test environment chose for the other tests.

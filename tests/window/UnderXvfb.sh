@@ -12,4 +12,5 @@ export QT_QPA_PLATFORM=xcb
 # trip two checks that say nothing about the program's own code (see SmokeTest.sh).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/XcbSystemLibraries.supp"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+# -noreset: a client that connects while the server resets is refused (see PlacementTest.sh).
+exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" "$@"

@@ -19,8 +19,8 @@ if [[ "${KZM_PLACEMENT_INSIDE_XVFB:-}" != 1 ]]; then
   done
   export KZM_PLACEMENT_INSIDE_XVFB=1
   # -noreset: by default the server resets when its last client leaves, and a client that
-  # connects during that reset is refused; one program ending just before the next starts
-  # would then fail at random.
+  # connects during that reset is refused, so a program started just as the one before it
+  # ended would fail now and then.
   exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" "$0" "$@"
 fi
 

@@ -1,7 +1,7 @@
 #pragma once
-// Writes a picture as a 24-bit PNG file (8 bits per sample, RGB, no alpha, not interlaced). The
-// image data is stored in uncompressed deflate blocks, so the bytes depend on nothing but the
-// pixels: no compression library version can change them.
+// Writes a picture as a 24-bit PNG file (8 bits per sample, RGB, no alpha, not interlaced),
+// compressed as far as the project's own deflate encoder goes (Deflate.h), so the bytes depend on
+// nothing but the pixels: no compression library version can change them.
 #include <cstdint>
 #include <vector>
 

@@ -17,6 +17,7 @@ packages=(
   weston qt6-wayland
   dpkg-dev file lintian
   debhelper devscripts libjpeg-dev appstream-util xdg-utils libglib2.0-bin
+  zlib1g-dev autopkgtest
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -48,15 +48,16 @@ sed -i "s/^project(KZMResize VERSION $latest /project(KZMResize VERSION $version
 sed -i "0,/^## Unreleased\$/s//## $version ($date)/" CHANGELOG.md
 
 # AppStream: the release first among the releases, its description the change log's entries as a
-# list (one item per "- " entry, its continued lines joined, code marks dropped).
+# list (one item per "- " entry, its continued lines joined, code marks dropped) after a sentence,
+# as software centres want a description to begin.
 metainfo=resources/desktop/org.example.kelzamor.kzmresize.metainfo.xml
 items=$(awk '
   /^- / { if (item != "") print item; item = substr($0, 3); next }
   /^  +[^ ]/ { sub(/^ +/, ""); item = item " " $0; next }
   END { if (item != "") print item }' <<< "$entries" |
   sed -e 's/`//g' -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's|.*|          <li>&</li>|')
-release=$(printf '    <release version="%s" date="%s">\n      <description>\n        <ul>\n%s\n        </ul>\n      </description>\n    </release>' \
-          "$version" "$date" "$items")
+release=$(printf '    <release version="%s" date="%s">\n      <description>\n        <p>Changes since %s:</p>\n        <ul>\n%s\n        </ul>\n      </description>\n    </release>' \
+          "$version" "$date" "$latest" "$items")
 release="$release" awk '!done && /^ *<release / { print ENVIRON["release"]; done = 1 } { print }' "$metainfo" > "$metainfo.new"
 mv "$metainfo.new" "$metainfo"
 

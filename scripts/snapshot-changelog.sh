@@ -27,7 +27,7 @@ fi
 maintainer=$(sed -n 's/^Maintainer: *//p' "$tree/debian/control")
 {
   printf 'kzmresize (%s-1) unstable; urgency=medium\n\n' "$version"
-  printf '  * Snapshot of commit %s, after the release %s.\n\n' "$commit" "${newest%-*}"
+  printf '  * Snapshot after the release %s: the commit\n    %s.\n\n' "${newest%-*}" "$commit"
   printf ' -- %s  %s\n\n' "$maintainer" "$(date -u -d "@$seconds" -R)"
   cat "$changelog"
 } > "$changelog.new"

@@ -9,20 +9,25 @@
 # the list probe plugin on the offscreen platform); and the package's autopkgtest tests
 # (debian/tests) on this machine (autopkgtest's null runner, as root: it installs the package and
 # the test removes it again).
+# Everything happens in WORK_DIR, emptied first and removed when the package passes (kept for a
+# look when it fails); the same folder every time lets a compiler cache serve a second run.
 # Exits with 77 (skipped) where dpkg-buildpackage is missing.
-#   PackageTest.sh SOURCE_DIR VERSION PROBE_PLUGIN_PATH
+#   PackageTest.sh SOURCE_DIR VERSION PROBE_PLUGIN_PATH WORK_DIR
 set -euo pipefail
 source_dir=$1
 version=$2
 probe=$3
+work=$4
 id=example.kelzamor.KZMResize
 appstream_id=org.example.kelzamor.kzmresize
 command -v dpkg-buildpackage > /dev/null || { echo "dpkg-buildpackage is missing: skipped"; exit 77; }
-work=$(mktemp -d)
+rm -rf "$work"
+mkdir -p "$work"
 installed_here=
+passed=
 cleanup() {
   if [[ -n $installed_here ]]; then as_root dpkg --purge kzmresize-dbgsym kzmresize > /dev/null 2>&1 || true; fi
-  rm -rf "$work"
+  if [[ -n $passed ]]; then rm -rf "$work"; else echo "kept for a look: $work"; fi
 }
 trap cleanup EXIT
 as_root() { if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo -n "$@"; fi; }
@@ -167,4 +172,5 @@ else
   echo "autopkgtest: exit status $status, $(seconds_since "$start") s"
   [[ $status -eq 0 ]] || { tail -60 "$work/autopkgtest.log"; exit 1; }
 fi
+passed=1
 echo "package checked: $(basename "$deb")"

@@ -168,7 +168,7 @@ else
   installed_here=1
   status=0
   as_root autopkgtest --output-dir "$work/autopkgtest" "$changes" -- null > "$work/autopkgtest.log" 2>&1 || status=$?
-  sed -n '/^@@@@* summary/,$p' "$work/autopkgtest.log"
+  grep -E "^[a-z0-9-]+ +(PASS|FAIL|SKIP|FLAKY|NEUTRAL)" "$work/autopkgtest.log" || true
   echo "autopkgtest: exit status $status, $(seconds_since "$start") s"
   [[ $status -eq 0 ]] || { tail -60 "$work/autopkgtest.log"; exit 1; }
 fi

@@ -7,6 +7,7 @@
 
 #include "MainWindowFixture.h"
 #include "WindowTestSupport.h"
+#include "platform/CopyName.h"
 #include "platform/FileSystem.h"
 #include "processing/ResizeJob.h"
 #include "support/TestSupport.h"

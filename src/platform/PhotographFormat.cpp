@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 
 namespace kzm {
 namespace {
@@ -11,11 +12,15 @@ namespace {
 constexpr std::array<std::string_view, 3> kJpegExtensions = {"jpg", "jpe", "jpeg"};
 // HEIF and AVIF photographs, as phones and cameras name them.
 constexpr std::array<std::string_view, 4> kHeifExtensions = {"heic", "heif", "hif", "avif"};
+// Scanned prints, edited photographs, pictures saved from the web and from newer cameras.
+constexpr std::array<std::string_view, 5> kOtherExtensions = {"tif", "tiff", "png", "webp", "jxl"};
 
-// JPEG files come first, as they always have; phones' HEIC photographs and AVIF ones after them.
-constexpr std::array<TPhotographFiles, 2> kGroups = {
+// JPEG files come first, as they always have; phones' HEIC photographs and AVIF ones after them,
+// then what scanners, editors and the web write.
+constexpr std::array<TPhotographFiles, 3> kGroups = {
     TPhotographFiles{"JPEG files", kJpegExtensions},
     TPhotographFiles{"HEIF and AVIF photographs", kHeifExtensions},
+    TPhotographFiles{"TIFF, PNG, WebP and JPEG XL pictures", kOtherExtensions},
 };
 
 // Brands that promise a still image a HEIF reader can show: the general image brand, its second
@@ -46,13 +51,35 @@ bool IsHeif(const uint8_t* start, size_t size) {
     return false;
 }
 
+bool StartsWith(const uint8_t* start, size_t size, std::initializer_list<uint8_t> bytes) {
+    return size >= bytes.size() && std::equal(bytes.begin(), bytes.end(), start);
+}
+
+bool IsTiff(const uint8_t* start, size_t size) {
+    // The byte order ("II" little-endian, "MM" big-endian), then 42 (classic) or 43 (BigTIFF) in it.
+    return StartsWith(start, size, {'I', 'I', 42, 0}) || StartsWith(start, size, {'M', 'M', 0, 42}) ||
+           StartsWith(start, size, {'I', 'I', 43, 0}) || StartsWith(start, size, {'M', 'M', 0, 43});
+}
+
+bool IsPng(const uint8_t* start, size_t size) { return StartsWith(start, size, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}); }
+
+bool IsWebP(const uint8_t* start, size_t size) {
+    return size >= 12 && std::memcmp(start, "RIFF", 4) == 0 && std::memcmp(start + 8, "WEBP", 4) == 0;
+}
+
+bool IsJpegXl(const uint8_t* start, size_t size) {
+    return StartsWith(start, size, {0xFF, 0x0A}) ||
+           StartsWith(start, size, {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A});
+}
+
 struct TSniffer {
     TPhotographFormat format;
     bool (*matches)(const uint8_t* start, size_t size);
 };
-constexpr std::array<TSniffer, 2> kSniffers = {
-    TSniffer{TPhotographFormat::Jpeg, IsJpeg},
-    TSniffer{TPhotographFormat::Heif, IsHeif},
+constexpr std::array<TSniffer, 6> kSniffers = {
+    TSniffer{TPhotographFormat::Jpeg, IsJpeg},  TSniffer{TPhotographFormat::Heif, IsHeif},
+    TSniffer{TPhotographFormat::Tiff, IsTiff},  TSniffer{TPhotographFormat::Png, IsPng},
+    TSniffer{TPhotographFormat::WebP, IsWebP},  TSniffer{TPhotographFormat::JpegXl, IsJpegXl},
 };
 
 // The part of a file name after its last '.', in lower case; empty when it has none.

@@ -12,8 +12,12 @@ namespace kzm {
 
 enum class TPhotographFormat {
     Unknown,
-    Jpeg,  // JPEG's start-of-image marker
-    Heif,  // an ISO media file whose 'ftyp' box names a HEIF or AVIF still-image brand
+    Jpeg,    // JPEG's start-of-image marker
+    Heif,    // an ISO media file whose 'ftyp' box names a HEIF or AVIF still-image brand
+    Tiff,    // "II*\0" or "MM\0*" (BigTIFF: "II+\0", "MM\0+")
+    Png,     // PNG's eight-byte signature
+    WebP,    // a RIFF file of form "WEBP"
+    JpegXl,  // a JPEG XL code stream (FF 0A) or its ISO media container
 };
 
 // A group of photograph files as Find's dialog offers them: a file type of its own, in this order,

@@ -17,7 +17,18 @@ void ForColumns(int width, const std::vector<int>* columns, Convert convert) {
         if (x < width) convert(static_cast<ptrdiff_t>(x));
 }
 
+// A sample laid on white by its alpha: value a + 255 (1 - a), or, where the value was already
+// multiplied by its alpha, value + 255 (1 - a); rounded.
+inline uint8_t OverWhite(unsigned value, unsigned alpha, bool premultiplied) {
+    return static_cast<uint8_t>(premultiplied ? std::min(255u, value + 255 - alpha)
+                                              : (value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
 }  // namespace
+
+void EightBitSamples(const uint16_t* samples, size_t count, uint8_t* out) {
+    for (size_t i = 0; i < count; ++i) out[i] = EightBitSample(samples[i]);
+}
 
 void PaletteToBgr(const uint8_t* indices, const std::vector<TPaletteEntry>& palette, int width,
                   const std::vector<int>* columns, uint8_t* bgr) {
@@ -68,13 +79,16 @@ void RgbToBgr(const uint8_t* rgb, bool alpha, bool premultiplied, int width, con
     ForColumns(width, columns, [&](ptrdiff_t x) {
         const uint8_t* in = rgb + 4 * x;
         uint8_t* out = bgr + 3 * x;
-        const unsigned a = in[3];
-        for (int c = 0; c < 3; ++c) {
-            const unsigned value = in[2 - c];
-            const unsigned over = premultiplied ? std::min(255u, value + 255 - a)
-                                                : (value * a + 255 * (255 - a) + 127) / 255;
-            out[c] = static_cast<uint8_t>(over);
-        }
+        for (int c = 0; c < 3; ++c) out[c] = OverWhite(in[2 - c], in[3], premultiplied);
+    });
+}
+
+void GrayToBgr(const uint8_t* gray, bool alpha, bool premultiplied, int width, const std::vector<int>* columns,
+               uint8_t* bgr) {
+    ForColumns(width, columns, [&](ptrdiff_t x) {
+        const uint8_t level = alpha ? OverWhite(gray[2 * x], gray[2 * x + 1], premultiplied) : gray[x];
+        uint8_t* out = bgr + 3 * x;
+        out[0] = out[1] = out[2] = level;
     });
 }
 

@@ -18,6 +18,8 @@
 #      1 MP, a 3 MP and a 12 MP photograph, each in one -j 1 process, paired with one djpeg
 #      process on the same photograph: the time per photograph in a batch against djpeg's
 #      (goal: at most 0.8);
+#   3b. the formats other than JPEG and HEIF (bench/make-format-photos.sh: scanner TIFFs, PNG, WebP,
+#      JPEG XL) against vipsthumbnail --size x400, paired the same way, with peak memory;
 #   4. in-process figures from the micro-benchmarks: decoding into a picture, row by row (nothing
 #      kept) and together with resampling as the job does it (the library's conversion or ours of
 #      only the rows the resampler reads, whichever costs less), the whole-picture resampler and the job's row-stream resampler
@@ -225,6 +227,29 @@ done
 say ""
 say "Seconds, medians of $batch_rounds paired rounds (after one warm-up round); the ratio is the median of the"
 say "per-round ratios of the batch's time ÷ 40 to djpeg's."
+say ""
+
+# --- 3b: other formats ----------------------------------------------------------------------------
+say "## Other formats against vipsthumbnail (median wall time in seconds; ratios are medians of per-round ratios)"
+say ""
+say "| photo | size | kzmresize-batch | vipsthumbnail | vips ÷ kzm | CPU kzm | CPU vips | peak MiB kzm | peak MiB vips |"
+say "|---|---|---|---|---|---|---|---|---|"
+mkdir -p "$work/formats"
+while read -r photo; do
+  [[ -s "$photo" ]] || continue
+  name=$(basename "$photo")
+  cp "$photo" "$work/formats/$name"
+  photo="$work/formats/$name"
+  size=$(vipsheader -f width "$photo")×$(vipsheader -f height "$photo")
+  result=$("$runner" "$rounds" 2 kzm "$kzm $photo" vips "vipsthumbnail --size x400 $photo -o $work/formats/${name%%.*}_vips.jpg[Q=100]")
+  ffield() { awk -F'\t' -v n="$1" -v c="$2" '$1 == n { print $c }' <<< "$result"; }
+  failures=$(awk -F'\t' '{ s += $7 } END { print s }' <<< "$result")
+  say "| $name | $size | $(ffield kzm 2) | $(ffield vips 2) | **$(ffield vips 5)** | $(ffield kzm 8) | $(ffield vips 8) | $(mib "$(ffield kzm 6)") | $(mib "$(ffield vips 6)") |"
+  [[ "$failures" == 0 ]] || say "|   |   | ($failures runs failed and were left out) | | | | | | |"
+done < <("$here/make-format-photos.sh" "$build" "${KZM_BENCH_CACHE:-/tmp/kzm-bench-photos}/formats")
+say ""
+say "Files made by bench/make-format-photos.sh from the shared photographs. Peak memory is the largest"
+say "resident size of any run (the kernel's count)."
 say ""
 
 # --- 4: in-process figures ------------------------------------------------------------------------

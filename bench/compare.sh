@@ -11,7 +11,8 @@
 #      paired, interleaved rounds (every round runs each contender once, starting with a different
 #      one); medians, and medians of the per-round ratios; the rows go from the smallest
 #      photograph to the largest, and a summary gives the worst kzm ÷ djpeg ratio of 1-3 MP
-#      photographs (goal: at most 1.0) and of 3 MP and more (goal: at most 0.9);
+#      photographs (goal: at most 1.0) and of 3 MP and more (goal: at most 0.9), and the median and
+#      worst ratio of each chroma layout (4:2:2, 4:2:0, 4:4:4 with restarts, 4:4:0) from 3 MP;
 #   2. peak memory of each (GNU time's maximum resident set size) against the bound
 #      width x height x 3 + file size + 24 MB;
 #   3. a batch of 20 photographs with -j 1 and -j 2, paired the same way; and 40 copies of a
@@ -161,6 +162,44 @@ band_row() {  # label lowest_pixels highest_pixels goal
 }
 band_row "1–3 MP" 1000000 3000000 1.0
 band_row "3 MP and more" 3000000 999999999999 0.9
+say ""
+say "### Ours ÷ djpeg by chroma layout (photographs of 3 MP and more)"
+say ""
+say "| layout | how many | median kzm ÷ djpeg | worst | on |"
+say "|---|---|---|---|---|"
+# The chroma layout of a JPEG file from its frame header (luma's sampling factors; chroma is 1x1 in
+# every layout here), and whether it has restart markers.
+layout_of() {
+  djpeg -verbose -outfile /dev/null "$1" 2>&1 | awk '
+    /Component 1: [0-9]hx[0-9]v/ && !seen { split($3, f, "hx"); h = f[1]; v = substr(f[2], 1, 1); seen = 1 }
+    /components=1/ { gray = 1 }
+    /Define Restart Interval/ { restarts = " with restarts" }
+    END {
+      if (gray) layout = "gray"
+      else if (h == 2 && v == 1) layout = "4:2:2"
+      else if (h == 2 && v == 2) layout = "4:2:0"
+      else if (h == 1 && v == 1) layout = "4:4:4"
+      else if (h == 1 && v == 2) layout = "4:4:0"
+      else layout = h "x" v
+      print layout restarts
+    }'
+}
+declare -A layout
+for photo in "${photos[@]}"; do layout[$photo]=$(layout_of "$photo"); done
+while read -r name; do
+  ratios=() worst="" on=""
+  for photo in "${photos[@]}"; do
+    [[ "${layout[$photo]}" == "$name" ]] && (( pixels[$photo] >= 3000000 )) || continue
+    ratios+=("${djpeg_ratio[$photo]}")
+    if [[ -z "$worst" ]] || awk -v a="${djpeg_ratio[$photo]}" -v b="$worst" 'BEGIN { exit !(a + 0 > b + 0) }'; then
+      worst=${djpeg_ratio[$photo]}
+      on=$(basename "$photo")
+    fi
+  done
+  (( ${#ratios[@]} > 0 )) || continue
+  median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "%.2f", NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
+  say "| $name | ${#ratios[@]} | **$median** | $worst | $on |"
+done < <(printf '%s\n' "${layout[@]}" | sort -u)
 say ""
 say "CPU time (user + system, median) shows how many processors a tool kept busy: convert and"
 say "vipsthumbnail use several threads for one photograph, kzmresize-batch and djpeg one."

@@ -195,7 +195,9 @@ TEST_P(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
         {"420-restarts-progressive",
          test::EncodeWithLibjpeg({.width = 640, .height = 481, .progressive = true, .restartInterval = 3}),
          TJPEGPixelFormat::Depth24},
-        {"440-left-to-the-library", test::EncodeWithLibjpeg({.width = 400, .height = 900, .lumaSampling = {1, 2}}),
+        {"440-odd", test::EncodeWithLibjpeg({.width = 400, .height = 901, .lumaSampling = {1, 2}}),
+         TJPEGPixelFormat::Depth24},
+        {"440-restarts", test::EncodeWithLibjpeg({.width = 333, .height = 1203, .restartInterval = 2, .lumaSampling = {1, 2}}),
          TJPEGPixelFormat::Depth24},
     };
     for (const auto& c : cases) {
@@ -285,7 +287,7 @@ private:
 // layout, at widths around the 16-pixel steps of the whole-row conversion, where its last pixels
 // are made one at a time, and at the picture's edges, where the chroma filter repeats the edge.
 TEST(YccConversion, EveryPixelEqualsTheLibrarysOwnConversion) {
-    for (const auto& [across, down] : {std::pair{1, 1}, {2, 1}, {2, 2}}) {
+    for (const auto& [across, down] : {std::pair{1, 1}, {2, 1}, {2, 2}, {1, 2}}) {
         for (const int width : {6, 15, 16, 17, 31, 32, 33, 47, 50, 257}) {
             const std::vector<uint8_t> jpeg = EncodeNoise(width, 37, across, down);
             const auto decode = [&](TYccConversion conversion) {

@@ -2,8 +2,8 @@
 // libheif, loaded the first time a HEIF photograph is met rather than when the program starts.
 //
 // libheif brings its codec libraries with it (HEVC and AV1 decoders and encoders, several
-// megabytes to map and relocate), which would cost every run of the programs some 7 ms at start,
-// JPEG-only runs included. Loading it on demand keeps that cost to the runs that read HEIF
+// megabytes to map and relocate), which would cost every run of the programs milliseconds at
+// start, JPEG-only runs included. Loading it on demand keeps that cost to the runs that read HEIF
 // photographs. Only the calls the decoder makes are looked up.
 #include <libheif/heif.h>
 

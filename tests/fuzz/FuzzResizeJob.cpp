@@ -8,6 +8,7 @@
 // green, red, cannot repeat: its copy is checked for its size only.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -118,7 +119,13 @@ std::vector<uint8_t> PlainCopy(const std::string& folder, int targetHeight) {
     reduced.SetHeight(targetHeight);
     reduced.SetWidth(kzm::ReducedWidth(targetHeight, whole.Width(), whole.Height()));
     kzm::ResampleBitmap(whole, reduced);
-    if (conversion) conversion->PictureToSrgb(reduced);
+    if (conversion) {
+        std::vector<uint8_t> row(static_cast<size_t>(reduced.Width()) * 3);
+        for (int y = 0; y < reduced.Height(); ++y) {
+            conversion->ToSrgb(reduced.ScanLine(y), row.data(), row.size() / 3);
+            std::copy(row.begin(), row.end(), reduced.ScanLine(y));
+        }
+    }
     kzm::TJPEGImage jpeg;
     jpeg.CopyFromBitmap(reduced);
     jpeg.SetQuality(kzm::kCopyQuality);

@@ -224,7 +224,8 @@ bool TReplacingFileStream::TakeName() {
     return false;
 }
 
-void TReplacingFileStream::Commit() {
+void TReplacingFileStream::Flush() {
+    if (flushed_) return;
     int flushed;
     do {
         flushed = ::fsync(file_.Get());
@@ -233,6 +234,11 @@ void TReplacingFileStream::Commit() {
         Discard();
         throw EFWriteError(path_);
     }
+    flushed_ = true;
+}
+
+void TReplacingFileStream::Commit() {
+    Flush();
     // The data is on the disk before any name points at it, so a power cut after the name is taken
     // cannot leave the name on a file that is empty or cut short.
     if (!TakeName()) {

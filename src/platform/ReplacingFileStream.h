@@ -48,10 +48,13 @@ public:
     uint64_t Position() const override;
     void SetPosition(uint64_t position) override;
 
-    // Flushes the new file to the disk and gives it the final name. EFWriteError when the flush
-    // fails, EFCreateError when the name cannot be taken (among others because something that may
-    // not be replaced was put there since the check); either way the new file goes and the name
-    // keeps what it held.
+    // Flushes the new file to the disk, once: for a caller that finishes the file on one thread and
+    // names it on another. EFWriteError when the flush fails; the new file then goes.
+    void Flush();
+    // Flushes the new file to the disk (unless Flush did) and gives it the final name. EFWriteError
+    // when the flush fails, EFCreateError when the name cannot be taken (among others because
+    // something that may not be replaced was put there since the check); either way the new file
+    // goes and the name keeps what it held.
     void Commit();
 
 private:
@@ -73,6 +76,7 @@ private:
     std::string path_;
     std::string name_;           // the final file name inside the folder
     std::string temporaryName_;  // the hidden name of the new file, when it has one
+    bool flushed_ = false;
     std::optional<TFileIdentity> keep_;
     TFileDescriptor folder_;  // the folder, which every name below is looked up in
     TFileDescriptor file_;    // the new file

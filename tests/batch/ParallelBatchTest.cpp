@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/CopyName.h"
 #include "processing/BatchPlan.h"
 #include "batch/ParallelBatch.h"
 #include "batch/ProgressBar.h"
@@ -97,7 +98,7 @@ TEST(ParallelBatch, DeliversInInputOrderWhateverOrderJobsFinish) {
     std::vector<size_t> delivered;
     size_t lastProgress = 0;
     TBatchCallbacks callbacks;
-    callbacks.run = [&](size_t job) {
+    callbacks.run = [&](size_t job, size_t) {
         const int now = ++running;
         for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
         }
@@ -129,7 +130,7 @@ TEST(ParallelBatch, JobsOfOneChainNeverOverlapAndKeepTheirOrder) {
     std::vector<size_t> orderA;
     std::mutex mutex;
     TBatchCallbacks callbacks;
-    callbacks.run = [&](size_t job) {
+    callbacks.run = [&](size_t job, size_t) {
         if (job % 2 == 0) {
             EXPECT_EQ(++inChainA, 1);
             {

@@ -22,8 +22,7 @@ cd "$clone"
 git config user.name "Release Tester"
 git config user.email "release@example.invalid"
 git -C "$source_dir" diff --binary HEAD | git apply --allow-empty
-git -C "$source_dir" ls-files -z --others --exclude-standard |
-  (cd "$source_dir" && xargs -0 -r tar -cf - --) | tar -xf -
+git -C "$source_dir" ls-files -z --others --exclude-standard | tar -C "$source_dir" --null -T - -cf - | tar -xf -
 git add -A
 git commit -q --allow-empty -m "Work in progress"
 

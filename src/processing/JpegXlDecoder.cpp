@@ -43,7 +43,7 @@ public:
         const size_t unread = given_ > 0 ? Jxl().ReleaseInput(decoder) : 0;
         if (read_ == size_) return false;
         const size_t block = static_cast<size_t>(std::min<uint64_t>(kBlockBytes, size_ - read_));
-        std::memmove(bytes_.data(), bytes_.data() + given_ - unread, unread);
+        if (unread > 0) std::memmove(bytes_.data(), bytes_.data() + given_ - unread, unread);
         bytes_.resize(unread + block);
         stream_.SetPosition(base_ + read_);
         size_t got = 0;
@@ -135,7 +135,7 @@ void DecodeJpegXl(TStream& stream, uint64_t size, const TDecodeSettings& setting
     JxlPixelFormat format{};
     std::unique_ptr<TLargeBlock> pixels;
     size_t pixelBytes = 0;
-    bool gray = false, alpha = false;
+    bool gray = false, alpha = false, begun = false;
     for (;;) {
         switch (Jxl().ProcessInput(jxl)) {
             case JXL_DEC_NEED_MORE_INPUT:
@@ -167,11 +167,16 @@ void DecodeJpegXl(TStream& stream, uint64_t size, const TDecodeSettings& setting
                     Jxl().SetPreferredColorProfile(jxl, &srgb);
                 }
                 if (!gray) header.iccProfile = DataProfile(jxl);
+                if (header.width == 0) Fail("the colour comes before the header");
                 request = sink.Begin(header);
+                begun = true;
                 if (request.format != TRowFormat::Bgr) throw std::logic_error("a JPEG XL picture comes only as blue, green, red");
                 break;
             }
             case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+                // The header and the colour come first in every file; a decoder that skipped them
+                // would leave the sink unasked.
+                if (header.width == 0 || !begun) Fail("the picture comes before its header");
                 if (Jxl().ImageOutBufferSize(jxl, &format, &pixelBytes) != JXL_DEC_SUCCESS ||
                     pixelBytes != static_cast<size_t>(info.xsize) * info.ysize * format.num_channels)
                     Fail("the picture's buffer cannot be set up");
@@ -181,6 +186,7 @@ void DecodeJpegXl(TStream& stream, uint64_t size, const TDecodeSettings& setting
                 break;
             }
             case JXL_DEC_FULL_IMAGE: {
+                if (!pixels) Fail("the picture comes before its header");
                 // The first frame as shown: an animation's later frames are not the photograph.
                 const size_t stride = static_cast<size_t>(header.width) * format.num_channels;
                 for (int y = 0; y < header.height; ++y) {

@@ -44,8 +44,9 @@ struct DecoderDeleter {
 };
 
 // The coded data is read in blocks of this size, each handed to libwebp as it comes, and the rows
-// it finishes handed on between blocks.
-constexpr size_t kBlockBytes = 256u << 10;
+// it finishes handed on between blocks: the rows one block makes are what is held at most (about
+// 170 rows, 2 MB, of a 12 MP lossy picture at quality 90).
+constexpr size_t kBlockBytes = 64u << 10;
 
 
 // The coded picture's own size and whether it carries transparency, from the head of its VP8 or

@@ -116,7 +116,7 @@ TEST(WebpJob, CopiesAreTheResamplingOfLibwebpsPictureTurnedUprightAndLaidOnWhite
 }
 
 // The incremental decoder, fed a block at a time and read (and its rows given back) behind it,
-// gives the picture libwebp decodes in one call: lossy pictures of several blocks of coded data,
+// gives the picture libwebp decodes in one call: lossy pictures of many blocks of coded data,
 // lossless ones, transparent ones.
 TEST(WebpJob, IncrementalDecodingGivesTheOneCallPicture) {
     struct Case {

@@ -51,6 +51,13 @@ if [[ ! -s "$webp_lossless" ]]; then
   mv "$webp_lossless.tmp" "$webp_lossless"
 fi
 echo "$webp_lossless"
+# The 22 MP photograph, lossy: the memory of a lossy picture grows with its file, not its pixels.
+webp_large="$out/web-22mp-lossy.webp"
+if [[ ! -s "$webp_large" ]]; then
+  cwebp -quiet -q 90 "$large" -o "$webp_large.tmp"
+  mv "$webp_large.tmp" "$webp_large"
+fi
+echo "$webp_large"
 
 # --- JPEG XL --------------------------------------------------------------------------------------
 # A 12 MP photograph as newer cameras and editors write it: libjxl's cjxl at its defaults (lossy,

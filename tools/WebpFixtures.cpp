@@ -202,6 +202,17 @@ std::vector<TFixtureFile> MakeDamagedWebpFiles() {
         files.push_back({"frame-outside-the-canvas.webp", bytes});
     }
     {
+        // An animation whose canvas claims 100 000 x 100 000 pixels (a VP8X canvas may state up to
+        // 16 777 216 a side) around a small frame.
+        std::vector<uint8_t> bytes = EncodeWebpAnimation(120, 440, TestPixels(64, 48, true), 64, 48, 8, 6);
+        for (const size_t at : {size_t{24}, size_t{27}}) {
+            bytes[at] = 0x9F;
+            bytes[at + 1] = 0x86;
+            bytes[at + 2] = 0x01;
+        }
+        files.push_back({"canvas-100000x100000.webp", bytes});
+    }
+    {
         // A RIFF file of form WEBP whose only chunk is no picture at all.
         std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F', 20, 0, 0, 0, 'W', 'E', 'B', 'P',
                                       'J', 'U', 'N', 'K', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};

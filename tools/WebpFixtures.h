@@ -40,9 +40,10 @@ std::vector<uint8_t> EncodeWebpAnimation(int canvasWidth, int canvasHeight, cons
 std::vector<TFixtureFile> MakeWebpSamples();
 
 // Damaged and hostile WebP files made from small lossy and lossless ones: cut short at several
-// points, a chunk that claims more bytes than the file has, a RIFF size past the end, a canvas of
-// 16384 x 16384 over a small picture, a lossless picture claiming 16384 x 16384, an animation whose
-// frame lies outside its canvas. None of them is a photograph the program can read.
+// points, a chunk that claims more bytes than the file has, a canvas of 16384 x 16384 over a small
+// picture, lossless and lossy headers claiming the largest sizes they can state, an animation
+// whose frame lies outside its canvas, an animation whose canvas claims 100 000 x 100 000, a file
+// with no picture. None of them is a photograph the program can read.
 std::vector<TFixtureFile> MakeDamagedWebpFiles();
 
 }  // namespace kzm::fixtures

@@ -324,6 +324,10 @@ TEST(JpegXlRobustness, DamagedFilesArePassedOverQuicklyAndNothingIsWritten) {
         const double seconds = test::SecondsOf([&] { result = ResizePhotograph(dir.File(file.name), kTargetHeight); });
         EXPECT_EQ(result.outcome, TResizeOutcome::Unreadable) << result.reasonText;
         EXPECT_FALSE(result.reasonText.empty());
+        // A size beyond the limit is told as such, as soon as the header is read.
+        if (file.name.find("1073741824") != std::string::npos) {
+            EXPECT_EQ(result.reason, TPassOverReason::TooLarge);
+        }
         EXPECT_LT(seconds, 1.0);
         EXPECT_EQ(test::FilesIn(dir.Path()), std::vector<std::string>{file.name});
         EXPECT_TRUE(test::ReadFileBytes(dir.File(file.name)) == file.bytes);

@@ -252,6 +252,10 @@ TEST(WebpRobustness, DamagedFilesArePassedOverQuicklyAndNothingIsWritten) {
         const double seconds = test::SecondsOf([&] { result = ResizePhotograph(dir.File(file.name), kTargetHeight); });
         EXPECT_EQ(result.outcome, TResizeOutcome::Unreadable) << result.reasonText;
         EXPECT_FALSE(result.reasonText.empty());
+        // A size beyond the limit is told as such, before anything is decoded.
+        if (file.name.find("100000") != std::string::npos) {
+            EXPECT_EQ(result.reason, TPassOverReason::TooLarge);
+        }
         EXPECT_LT(seconds, 1.0);
         EXPECT_EQ(test::FilesIn(dir.Path()), std::vector<std::string>{file.name});
         EXPECT_TRUE(test::ReadFileBytes(dir.File(file.name)) == file.bytes);

@@ -155,6 +155,7 @@ void DecodeJpegXl(TStream& stream, uint64_t size, const TDecodeSettings& setting
                 format = {static_cast<uint32_t>((gray ? 1 : 3) + (alpha ? 1 : 0)), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
                 break;
             case JXL_DEC_COLOR_ENCODING: {
+                if (header.width == 0) Fail("the colour comes before the header");
                 // Pixels coded in XYB are converted by libjxl into a colour space it chooses: the
                 // file's own where that is a coded colour encoding, linear sRGB where it is an ICC
                 // profile, which 8 bits would band. There it is asked for sRGB instead, converted in
@@ -167,7 +168,6 @@ void DecodeJpegXl(TStream& stream, uint64_t size, const TDecodeSettings& setting
                     Jxl().SetPreferredColorProfile(jxl, &srgb);
                 }
                 if (!gray) header.iccProfile = DataProfile(jxl);
-                if (header.width == 0) Fail("the colour comes before the header");
                 request = sink.Begin(header);
                 begun = true;
                 if (request.format != TRowFormat::Bgr) throw std::logic_error("a JPEG XL picture comes only as blue, green, red");

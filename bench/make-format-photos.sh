@@ -37,5 +37,34 @@ medium=$(source_ppm source-medium camera-4288x2848.jpg 4000 3000)
 # --- PNG ------------------------------------------------------------------------------------------
 
 # --- WebP -----------------------------------------------------------------------------------------
+# A 12 MP photograph as the web and messaging apps save it (lossy, quality 90) and the same edited
+# and exported without loss, by libwebp's own cwebp.
+webp_lossy="$out/web-12mp-lossy.webp"
+if [[ ! -s "$webp_lossy" ]]; then
+  cwebp -quiet -q 90 "$medium" -o "$webp_lossy.tmp"
+  mv "$webp_lossy.tmp" "$webp_lossy"
+fi
+echo "$webp_lossy"
+webp_lossless="$out/edit-12mp-lossless.webp"
+if [[ ! -s "$webp_lossless" ]]; then
+  cwebp -quiet -lossless "$medium" -o "$webp_lossless.tmp"
+  mv "$webp_lossless.tmp" "$webp_lossless"
+fi
+echo "$webp_lossless"
+# The 22 MP photograph, lossy: the memory of a lossy picture grows with its file, not its pixels.
+webp_large="$out/web-22mp-lossy.webp"
+if [[ ! -s "$webp_large" ]]; then
+  cwebp -quiet -q 90 "$large" -o "$webp_large.tmp"
+  mv "$webp_large.tmp" "$webp_large"
+fi
+echo "$webp_large"
 
 # --- JPEG XL --------------------------------------------------------------------------------------
+# A 12 MP photograph as newer cameras and editors write it: libjxl's cjxl at its defaults (lossy,
+# distance 1, effort 7).
+jxl="$out/camera-12mp.jxl"
+if [[ ! -s "$jxl" ]]; then
+  cjxl --quiet "$medium" "$jxl.tmp.jxl" > /dev/null 2>&1
+  mv "$jxl.tmp.jxl" "$jxl"
+fi
+echo "$jxl"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the programs the speed comparison measures kzmresize-batch against (ImageMagick,
-# GraphicsMagick, libvips' vipsthumbnail) and GNU time for peak memory, skipping those present.
+# GraphicsMagick, libvips' vipsthumbnail) and GNU time for peak memory, skipping those present,
+# and the encoders that make the WebP and JPEG XL benchmark photographs (webp, libjxl-tools).
 # Only the benchmark needs them; the build and the tests do not.
 set -euo pipefail
-packages=(imagemagick graphicsmagick libvips-tools time libjpeg-turbo-progs)
+packages=(imagemagick graphicsmagick libvips-tools time libjpeg-turbo-progs webp libjxl-tools)
 exec "$(dirname "$0")/../scripts/install-packages.sh" "${packages[@]}"

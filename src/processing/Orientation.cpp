@@ -76,6 +76,12 @@ int ReadExifOrientation(const uint8_t* data, size_t size) {
     return orientation;
 }
 
+int ReadExifBlockOrientation(const uint8_t* data, size_t size) {
+    if (data == nullptr) return 1;
+    if (size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) return OrientationFromTiff(data + 6, size - 6);
+    return OrientationFromTiff(data, size);
+}
+
 TOrientationMap OrientationMap(int orientation, int w, int h) {
     switch (orientation) {
         case 2: return {w - 1, 0, -1, 0, 0, 1};       // mirrored left to right

@@ -7,7 +7,9 @@
 #include "platform/PhotographFormat.h"
 #include "processing/HeifDecoder.h"
 #include "processing/JpegDecoder.h"
+#include "processing/JpegXlDecoder.h"
 #include "processing/PhotographLimits.h"
+#include "processing/WebpDecoder.h"
 
 namespace kzm {
 namespace {
@@ -23,6 +25,8 @@ struct TDecoderEntry {
 constexpr std::array kDecoders = {
     TDecoderEntry{TPhotographFormat::Jpeg, DecodeJpeg},
     TDecoderEntry{TPhotographFormat::Heif, DecodeHeif},
+    TDecoderEntry{TPhotographFormat::WebP, DecodeWebP},
+    TDecoderEntry{TPhotographFormat::JpegXl, DecodeJpegXl},
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "processing/HeifDecoder.h"
 #include "processing/JpegDecoder.h"
 #include "processing/PhotographLimits.h"
+#include "processing/PngDecoder.h"
+#include "processing/TiffDecoder.h"
 
 namespace kzm {
 namespace {
@@ -23,6 +25,8 @@ struct TDecoderEntry {
 constexpr std::array kDecoders = {
     TDecoderEntry{TPhotographFormat::Jpeg, DecodeJpeg},
     TDecoderEntry{TPhotographFormat::Heif, DecodeHeif},
+    TDecoderEntry{TPhotographFormat::Tiff, DecodeTiff},
+    TDecoderEntry{TPhotographFormat::Png, DecodePng},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -145,16 +146,9 @@ std::vector<uint8_t> ColourProfileOf(const TPngChunks& chunks) {
     return stated_gamma ? MakeRgbProfile(stated, gamma) : MakeRgbProfile(stated, TTransferCurve::Srgb);
 }
 
-// The orientation an eXIf chunk holds. Some writers put the JPEG segment's "Exif\0\0" before it.
+// The orientation an eXIf chunk holds (libpng keeps only one that begins as EXIF's TIFF structure).
 int OrientationOf(const TPngChunks& chunks) {
-    if (chunks.exif == nullptr) return 1;
-    const uint8_t* block = chunks.exif;
-    size_t size = chunks.exifSize;
-    if (size >= 6 && std::equal(block, block + 6, "Exif\0\0")) {
-        block += 6;
-        size -= 6;
-    }
-    return ReadExifBlockOrientation(block, size);
+    return chunks.exif != nullptr ? ReadExifBlockOrientation(chunks.exif, chunks.exifSize) : 1;
 }
 
 // A row as libpng hands it over (8-bit gray, gray and alpha, RGB or RGB and alpha) into the row the

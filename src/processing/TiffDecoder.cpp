@@ -188,7 +188,7 @@ std::vector<TPaletteEntry> ReadPalette(TIFF* tiff, int bits) {
     std::vector<TPaletteEntry> palette(count);
     for (size_t i = 0; i < count; ++i) {
         const auto level = [eightBit](uint16_t v) { return eightBit ? static_cast<uint8_t>(v) : EightBitSample(v); };
-        palette[i] = {level(blue[i]), level(green[i]), level(red[i])};
+        palette[i] = {.red = level(red[i]), .green = level(green[i]), .blue = level(blue[i])};
     }
     return palette;
 }

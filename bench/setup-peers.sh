@@ -4,4 +4,6 @@
 # Only the benchmark needs them; the build and the tests do not.
 set -euo pipefail
 packages=(imagemagick graphicsmagick libvips-tools time libjpeg-turbo-progs)
+# tiffcp writes the tiled and planar benchmark TIFFs.
+packages+=(libtiff-tools)
 exec "$(dirname "$0")/../scripts/install-packages.sh" "${packages[@]}"

@@ -192,7 +192,8 @@ void WritePage(TIFF* tiff, const TRasterPicture& picture, const TTiffOptions& op
 
 std::vector<uint8_t> EncodeTiff(const std::vector<TRasterPicture>& pages, const TTiffOptions& options) {
     TMemoryFile file;
-    TIFF* tiff = TIFFClientOpen("fixture", "w", &file, &TMemoryFile::Read, &TMemoryFile::Write, &TMemoryFile::Seek,
+    const std::string mode = std::string("w") + (options.bigEndian ? "b" : "l") + (options.bigTiff ? "8" : "");
+    TIFF* tiff = TIFFClientOpen("fixture", mode.c_str(), &file, &TMemoryFile::Read, &TMemoryFile::Write, &TMemoryFile::Seek,
                                 &TMemoryFile::Close, &TMemoryFile::Size, &TMemoryFile::Map, &TMemoryFile::Unmap);
     if (tiff == nullptr) throw std::runtime_error("libtiff cannot write");
     try {

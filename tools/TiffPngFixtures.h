@@ -41,6 +41,8 @@ struct TTiffOptions {
     std::vector<uint16_t> colorMap;      // palette pictures: all reds, then greens, then blues
     bool ycbcr = false;        // JPEG compression of YCbCr made from the RGB samples given
     int jpegQuality = 90;
+    bool bigEndian = false;    // "MM" rather than "II"
+    bool bigTiff = false;      // BigTIFF's 64-bit offsets
 };
 
 // The pages as a TIFF file, the first page first. Raises std::runtime_error when libtiff refuses.

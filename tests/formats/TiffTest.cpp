@@ -107,6 +107,12 @@ TEST(TiffJob, LosslessTiffsGiveTheirSamplesResampledAndEncodedAsEveryCopy) {
         {"a colour map of 8-bit values, as old writers stored it", TestRaster(300, 450, 1, false),
          Options(PHOTOMETRIC_PALETTE), Shown(TKind::Palette)},
     };
+    TTiffOptions bigEndian = Options(PHOTOMETRIC_RGB, COMPRESSION_LZW);
+    bigEndian.bigEndian = true;
+    cases.push_back({"16-bit RGB, big-endian", TestRaster(300, 450, 3, false, 16), bigEndian, Shown(TKind::Rgb)});
+    TTiffOptions bigTiff = Options(PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
+    bigTiff.bigTiff = true;
+    cases.push_back({"BigTIFF", TestRaster(300, 450, 1, false, 16), bigTiff, Shown(TKind::Gray)});
     for (Case& c : cases) {
         const std::string what = c.what;
         if (c.shown.kind == TKind::Palette) {

@@ -60,8 +60,8 @@ public:
 private:
     std::optional<kzm::TReducer> reducer_;
     std::vector<uint8_t> idle_;
-    const std::vector<bool> noRows_;
-    const std::vector<int> noColumns_;
+    const std::vector<bool> noRows_{};
+    const std::vector<int> noColumns_{};
 };
 
 void Decode(const uint8_t* data, size_t size, kzm::TPictureSink& sink) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,9 +25,17 @@ const TPngLibrary& Png() { return *PngLibrary(); }
 // an ICC profile of a few megabytes fits, while a few bytes of zlib cannot claim gigabytes.
 constexpr png_uint_32 kMaxCachedChunks = 128;
 constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
-// Chunks the copy has no use for, skipped unread: text of any length and number, suggested palettes.
+// Chunks the copy has no use for, skipped unread: text of any length and number, suggested palettes
+// and the like. Some of them libpng would otherwise read whole into memory however long they claim
+// to be.
 constexpr png_byte kSkippedChunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0,
-                                       's', 'P', 'L', 'T', 0, 'h', 'I', 'S', 'T', 0, 't', 'I', 'M', 'E', 0};
+                                       's', 'P', 'L', 'T', 0, 'h', 'I', 'S', 'T', 0, 't', 'I', 'M', 'E', 0,
+                                       'p', 'C', 'A', 'L', 0, 's', 'C', 'A', 'L', 0, 'b', 'K', 'G', 'D', 0,
+                                       'p', 'H', 'Y', 's', 0, 'o', 'F', 'F', 's', 0, 's', 'B', 'I', 'T', 0};
+// The eXIf chunk, kept as libpng keeps a chunk it does not know: held to the chunk limit above,
+// where libpng's own reading of it would allocate whatever length it claims and read it a byte at a
+// time.
+constexpr png_byte kExifChunk[] = {'e', 'X', 'I', 'f', 0};
 // A stored row as libpng hands it over (at most 4 bytes a pixel): far beyond any photograph's, and
 // a picture of 300 million pixels in one row is refused before so much is allocated.
 constexpr size_t kMaxRowBytes = size_t{256} << 20;
@@ -146,7 +155,7 @@ std::vector<uint8_t> ColourProfileOf(const TPngChunks& chunks) {
     return stated_gamma ? MakeRgbProfile(stated, gamma) : MakeRgbProfile(stated, TTransferCurve::Srgb);
 }
 
-// The orientation an eXIf chunk holds (libpng keeps only one that begins as EXIF's TIFF structure).
+// The orientation the first eXIf chunk holds.
 int OrientationOf(const TPngChunks& chunks) {
     return chunks.exif != nullptr ? ReadExifBlockOrientation(chunks.exif, chunks.exifSize) : 1;
 }
@@ -184,6 +193,7 @@ void DecodePng(TStream& stream, uint64_t size, const TDecodeSettings&, TPictureS
             Png().set_chunk_cache_max(png, kMaxCachedChunks);
             Png().set_chunk_malloc_max(png, kMaxChunkBytes);
             Png().set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, sizeof kSkippedChunks / 5);
+            Png().set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kExifChunk, 1);
             Png().read_info(png, info);
             Png().get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
             png_charp name = nullptr;
@@ -194,7 +204,13 @@ void DecodePng(TStream& stream, uint64_t size, const TDecodeSettings&, TPictureS
             chunks.chromaticities =
                 Png().get_cHRM_fixed(png, info, &chunks.white[0], &chunks.white[1], &chunks.red[0], &chunks.red[1],
                                      &chunks.green[0], &chunks.green[1], &chunks.blue[0], &chunks.blue[1]) != 0;
-            if (Png().get_eXIf_1(png, info, &chunks.exifSize, &chunks.exif) == 0) chunks.exif = nullptr;
+            png_unknown_chunkp kept = nullptr;
+            const int keptCount = Png().get_unknown_chunks(png, info, &kept);
+            for (int i = 0; i < keptCount && chunks.exif == nullptr; ++i) {
+                if (std::memcmp(kept[i].name, "eXIf", 4) != 0) continue;
+                chunks.exif = kept[i].data;
+                chunks.exifSize = static_cast<png_uint_32>(kept[i].size);
+            }
         }))
         Fail(state);
     if (reader.png == nullptr || reader.info == nullptr) throw EOutOfMemory();

@@ -27,7 +27,7 @@ namespace kzm {
     CALL(png_, get_sRGB)                                                                              \
     CALL(png_, get_gAMA_fixed)                                                                        \
     CALL(png_, get_cHRM_fixed)                                                                        \
-    CALL(png_, get_eXIf_1)                                                                            \
+    CALL(png_, get_unknown_chunks)                                                                    \
     CALL(png_, set_scale_16)                                                                          \
     CALL(png_, set_palette_to_rgb)                                                                    \
     CALL(png_, set_tRNS_to_alpha)                                                                     \

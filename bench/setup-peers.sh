@@ -4,5 +4,7 @@
 # and the encoders that make the WebP and JPEG XL benchmark photographs (webp, libjxl-tools).
 # Only the benchmark needs them; the build and the tests do not.
 set -euo pipefail
-packages=(imagemagick graphicsmagick libvips-tools time libjpeg-turbo-progs webp libjxl-tools)
+packages=(imagemagick graphicsmagick libvips-tools time libjpeg-turbo-progs)
+# tiffcp writes the tiled and planar benchmark TIFFs; cwebp and cjxl the WebP and JPEG XL ones.
+packages+=(libtiff-tools webp libjxl-tools)
 exec "$(dirname "$0")/../scripts/install-packages.sh" "${packages[@]}"

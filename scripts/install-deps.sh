@@ -8,6 +8,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs
   liblcms2-dev
   libheif-dev
+  libtiff-dev libpng-dev zlib1g-dev
   libwebp-dev libjxl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev

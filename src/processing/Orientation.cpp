@@ -38,8 +38,9 @@ private:
     bool big_;
 };
 
-// Orientation from a TIFF structure (the body of an Exif segment after "Exif\0\0").
-int OrientationFromTiff(const uint8_t* tiff, size_t size) {
+}  // namespace
+
+int ReadExifBlockOrientation(const uint8_t* tiff, size_t size) {
     if (size < 8) return 1;
     bool big;
     if (tiff[0] == 'I' && tiff[1] == 'I')
@@ -62,15 +63,13 @@ int OrientationFromTiff(const uint8_t* tiff, size_t size) {
     return 1;
 }
 
-}  // namespace
-
 int ReadExifOrientation(const uint8_t* data, size_t size) {
     int orientation = 1;
     VisitJpegSegments(data, size, [&](const TJpegSegment& segment) {
         // EXIF comes before the frame header or not at all.
         if (IsFrameHeader(segment.marker)) return false;
         if (segment.marker != 0xE1 || segment.size < 6 || std::memcmp(segment.body, "Exif\0\0", 6) != 0) return true;
-        orientation = OrientationFromTiff(segment.body + 6, segment.size - 6);
+        orientation = ReadExifBlockOrientation(segment.body + 6, segment.size - 6);
         return false;
     });
     return orientation;

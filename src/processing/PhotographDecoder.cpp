@@ -9,6 +9,8 @@
 #include "processing/JpegDecoder.h"
 #include "processing/JpegXlDecoder.h"
 #include "processing/PhotographLimits.h"
+#include "processing/PngDecoder.h"
+#include "processing/TiffDecoder.h"
 #include "processing/WebpDecoder.h"
 
 namespace kzm {
@@ -25,6 +27,8 @@ struct TDecoderEntry {
 constexpr std::array kDecoders = {
     TDecoderEntry{TPhotographFormat::Jpeg, DecodeJpeg},
     TDecoderEntry{TPhotographFormat::Heif, DecodeHeif},
+    TDecoderEntry{TPhotographFormat::Tiff, DecodeTiff},
+    TDecoderEntry{TPhotographFormat::Png, DecodePng},
     TDecoderEntry{TPhotographFormat::WebP, DecodeWebP},
     TDecoderEntry{TPhotographFormat::JpegXl, DecodeJpegXl},
 };

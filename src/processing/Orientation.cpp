@@ -38,9 +38,8 @@ private:
     bool big_;
 };
 
-}  // namespace
-
-int ReadExifBlockOrientation(const uint8_t* tiff, size_t size) {
+// The orientation tag of the first IFD of a TIFF structure.
+int OrientationFromTiff(const uint8_t* tiff, size_t size) {
     if (size < 8) return 1;
     bool big;
     if (tiff[0] == 'I' && tiff[1] == 'I')
@@ -62,6 +61,8 @@ int ReadExifBlockOrientation(const uint8_t* tiff, size_t size) {
     }
     return 1;
 }
+
+}  // namespace
 
 int ReadExifOrientation(const uint8_t* data, size_t size) {
     int orientation = 1;

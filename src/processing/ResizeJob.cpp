@@ -254,18 +254,20 @@ TReducedPhotograph ReadAndReduce(const std::string& path, ResamplingRowSink& row
     // passed over whatever its size.
     unsigned permissions = 0;
     TSharedFolder folder;
-    TFileIdentity identity;
+    std::optional<TFileIdentity> identity;
+    TFileReaders readers;
     try {
         TOpenedPhotograph opened = OpenPhotograph(path);
         permissions = opened.file.Permissions();
         folder = std::move(opened.folder);
-        identity = opened.identity;
+        if (opened.FoundUnder(OutputFileName(fileName))) identity = opened.identity;
+        readers = opened.readers;
         // A path without a folder part gives no folder to save into: the saving half says so.
         if (streamCopy && !photograph.directory.empty() && folder) {
             rows.StreamCopy([&] {
                 const std::string name = OutputFileName(fileName);
                 return std::make_unique<TReplacingFileStream>(*folder, name, photograph.directory + name,
-                                                              CopyPermissions(permissions), identity);
+                                                              CopyPermissions(permissions), identity, readers);
             });
         }
         DecodePhotograph(opened.file, opened.file.Size(), rows);
@@ -286,6 +288,7 @@ TReducedPhotograph ReadAndReduce(const std::string& path, ResamplingRowSink& row
     // The copy goes where the photograph was found, and may not take the photograph's place.
     photograph.folder = std::move(folder);
     photograph.original = identity;
+    photograph.readers = std::move(readers);
     return photograph;
 }
 
@@ -321,7 +324,7 @@ TResizeResult SaveReducedCopy(const TReducedPhotograph& photograph) {
     // What holds the name is checked, and the new file made beside it, before the copy is encoded
     // (unless it was encoded ahead).
     TReplacingFileStream file(*photograph.folder, photograph.outputName, path, photograph.permissions,
-                              photograph.original);
+                              photograph.original, photograph.readers);
     if (photograph.encoded) {
         photograph.encoded->WriteToStream(file);
     } else {

@@ -1,10 +1,12 @@
 #pragma once
 // The photograph resize job: one photograph file in, its reduced copy beside it out.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Bitmap.h"
 #include "platform/FileIdentity.h"
+#include "platform/FileReaders.h"
 #include "platform/OpenedPhotograph.h"
 
 namespace kzm {
@@ -53,7 +55,10 @@ struct TReducedPhotograph {
     std::string outputName;   // the copy's file name
     unsigned permissions = 0; // the copy's mode bits: the photograph's read and write bits, and the owner's write
     TSharedFolder folder;     // the folder the photograph was read from, where the copy goes
-    TFileIdentity original;   // the photograph's file as read, which the copy must never replace
+    // The photograph's file as read, where its name is a link to the copy's name: the copy must
+    // never replace it.
+    std::optional<TFileIdentity> original;
+    TFileReaders readers;     // the photograph's group and ACL, which the copy takes
     // The copy already encoded (EncodeAhead), or none: saving then encodes it.
     std::shared_ptr<TJPEGImage> encoded;
 };

@@ -7,10 +7,11 @@
 
 namespace kzm {
 
-// What one job reports: its line of text and whether it failed.
+// What one job reports: its line of text, whether it failed and what it wrote.
 struct TJobReport {
     std::string line;
     bool failed = false;
+    std::string written;  // the copy written, if any
 };
 
 struct TBatchCallbacks {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/BatchReport.h"
 #include "batch/ParallelBatch.h"
 #include "batch/ProgressBar.h"
 #include "platform/FileSystem.h"
@@ -66,6 +67,7 @@ kzm::TJobReport ResizeOne(const std::string& path) {
         switch (result.outcome) {
             case kzm::TResizeOutcome::Written:
                 report.line = path + ": written " + result.outputPath;
+                report.written = result.outputPath;
                 break;
             case kzm::TResizeOutcome::NotTaller:
                 report.line = path + ": passed over (not taller than " + std::to_string(kzm::kTargetHeight) + " pixels)";
@@ -177,23 +179,25 @@ int main(int argc, char** argv) {
     if (kzm::IsInteractiveTerminal(stderr)) bar = std::make_unique<kzm::TProgressBar>(stderr, photos.size());
 
     StopCleanlyOnSignals();
-    bool failed = false;
     size_t done = 0;
+    kzm::TBatchReport report(stdout, [&] {
+        if (bar) bar->Clear();
+    });
     kzm::TBatchCallbacks callbacks;
     callbacks.run = [&](size_t job) { return ResizeOne(photos[job]); };
-    callbacks.deliver = [&](size_t, const kzm::TJobReport& report) {
-        if (bar) bar->Clear();
-        std::printf("%s\n", report.line.c_str());
-        std::fflush(stdout);
-        failed = failed || report.failed;
+    callbacks.deliver = [&](size_t job, const kzm::TJobReport& jobReport) {
+        report.Add(photos[job], jobReport);
         ++done;
     };
     callbacks.progress = [&](size_t finished) {
+        report.Print();
         if (bar) bar->Show(finished);
     };
     callbacks.stopped = [] { return stopSignal != 0; };
     kzm::RunBatch(kzm::PlanChains(photos), photos.size(), jobs, callbacks);
+    report.Print(true);
     if (bar) bar->Clear();
+    const bool failed = report.Failed();
 
     kzm::FinalizeJpegCodec();
     if (stopSignal != 0) {

@@ -14,6 +14,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderFlushes.h"
 #include "platform/UnfinishedFiles.h"
 
 namespace kzm {
@@ -309,7 +310,8 @@ void TReplacingFileStream::Commit() {
     }
     // The new name is in the folder, which is flushed too: only then is the copy sure to keep its
     // name through a power cut, and may be reported written.
-    const bool folderFlushed = FlushFolder();
+    // A program reporting many copies may flush the folder once for many (FolderFlushes.h).
+    const bool folderFlushed = TFolderFlushes::Take(folder_.Get()) || FlushFolder();
     // The data was flushed; whatever close could still report concerns nothing that was not written.
     file_.Close();
     folder_.Reset();

@@ -64,7 +64,7 @@ public:
     // something that may not be replaced was put there since the check, or because the old file,
     // exchanged, cannot be removed): either way the new file goes and the name keeps what it held.
     // EFWriteError when the folder's flush fails: the name then holds the new file, which a power
-    // cut may still take away.
+    // cut may still take away. While a TFolderFlushes lives, the folder's flush is left to it.
     void Commit();
 
 private:

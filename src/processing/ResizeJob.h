@@ -72,9 +72,9 @@ TReducedPhotograph ReducePhotograph(const std::string& path, int targetHeight);
 // saving to meet again, after it has checked the copy's name, as it would without this.
 void EncodeAhead(TReducedPhotograph& photograph);
 // The saving half: writes a reduced photograph's copy into the folder it was read from (see
-// TReplacingFileStream; the copy's name holding the photograph itself counts as a name that cannot
-// be used), or does nothing for one that is passed over, and gives the job's result. Raises what
-// saving raises.
+// TReplacingFileStream; the copy's name counts as one that cannot be used where the photograph's
+// name is a symbolic link to it), or does nothing for one that is passed over, and gives the job's
+// result. Raises what saving raises.
 TResizeResult SaveReducedCopy(const TReducedPhotograph& photograph);
 
 // The output file name for a photograph's file-name part: the characters before its first '.'

@@ -246,12 +246,13 @@ TReplacingFileStream::TTaking TReplacingFileStream::ReplaceFileAtName(const TFil
     // right before the removal: what someone else could still move there in between, they could
     // as well remove themselves.
     struct stat displaced {};
-    if (::fstatat(folder_.Get(), temporaryName_.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    const bool lookedAt = ::fstatat(folder_.Get(), temporaryName_.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!lookedAt && errno == ENOENT) {
         // Taken away from the hidden name meanwhile: nothing is left there to remove.
         temporaryName_.clear();
         return TTaking::Taken;
     }
-    const bool theFileChecked = IdentityOf(displaced) == checked;
+    const bool theFileChecked = lookedAt && IdentityOf(displaced) == checked;
     if (theFileChecked && (::unlinkat(folder_.Get(), temporaryName_.c_str(), 0) == 0 || errno == ENOENT)) {
         temporaryName_.clear();
         return TTaking::Taken;
@@ -264,7 +265,8 @@ TReplacingFileStream::TTaking TReplacingFileStream::ReplaceFileAtName(const TFil
         temporaryName_.clear();
         return TTaking::Failed;
     }
-    return theFileChecked ? TTaking::Failed : TTaking::NameChanged;
+    // What cannot even be looked at is not tried again.
+    return theFileChecked || !lookedAt ? TTaking::Failed : TTaking::NameChanged;
 }
 
 bool TReplacingFileStream::TakeName() {

@@ -51,6 +51,7 @@
 #include "processing/JpegLibrary.h"
 #include "processing/Orientation.h"
 #include "processing/RawYccRows.h"
+#include "processing/Reducer.h"
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
 
@@ -105,39 +106,38 @@ void BM_Decode(benchmark::State& state, const BenchPhoto* photo) {
 }
 
 // Decoding into a sink that drops every row: the decoder's share of the job.
-class DroppingSink : public kzm::TRowSink {
+class DroppingSink : public kzm::TPictureSink {
 public:
-    void Start(int width, int, kzm::TPixelFormat, std::vector<kzm::TPaletteEntry>) override {
-        row_.resize(static_cast<size_t>(width) * 3);
+    kzm::TRowRequest Begin(const kzm::TPictureHeader& picture) override {
+        row_.resize(static_cast<size_t>(picture.width) * 3);
+        return {};
     }
-    uint8_t* RowTarget(int) override { return row_.data(); }
-    void RowDone(int) override { benchmark::DoNotOptimize(row_.data()); }
+    uint8_t* RowTarget(int) noexcept override { return row_.data(); }
+    bool RowDone(int) noexcept override {
+        benchmark::DoNotOptimize(row_.data());
+        return true;
+    }
 
 private:
     std::vector<uint8_t> row_;
 };
 
-// The job's sink without the job: each decoded row to a TRowStreamResampler (orientation 1), which
-// names the pixels it reads, so that the decoder converts only those.
-class ResamplingSink : public kzm::TRowSink {
+// The job's reduction without the rest of the job: each decoded row to the reducer, which names the
+// pixels it reads, so that the decoder makes only those.
+class ResamplingSink : public kzm::TPictureSink {
 public:
-    void Start(int width, int height, kzm::TPixelFormat, std::vector<kzm::TPaletteEntry>) override {
-        reduced_.SetHeight(kzm::kTargetHeight);
-        reduced_.SetWidth(kzm::ReducedWidth(kzm::kTargetHeight, width, height));
-        resampler_.emplace(width, height, 1, reduced_);
+    kzm::TRowRequest Begin(const kzm::TPictureHeader& picture) override {
+        reducer_.emplace(picture, kzm::kTargetHeight, kzm::TRowFormat::Bgr, false);
+        return reducer_->Request();
     }
-    uint8_t* RowTarget(int) override { return resampler_->NextRow(); }
-    void RowDone(int) override { resampler_->RowDone(); }
-    bool SamplesFewPixels() const override { return true; }
-    bool Sampled(const std::vector<bool>*& rows, const std::vector<int>*& columns) const override {
-        rows = &resampler_->SampledRows();
-        columns = &resampler_->SampledColumns();
+    uint8_t* RowTarget(int) noexcept override { return reducer_->RowTarget(); }
+    bool RowDone(int) noexcept override {
+        reducer_->RowDone();
         return true;
     }
 
 private:
-    kzm::TBitmap reduced_;
-    std::optional<kzm::TRowStreamResampler> resampler_;
+    std::optional<kzm::TReducer> reducer_;
 };
 
 template <class Sink>
@@ -148,7 +148,7 @@ void BM_DecodeInto(benchmark::State& state, const BenchPhoto* photo, std::option
     for (auto _ : state) {
         Sink sink;
         stream.SetPosition(0);
-        kzm::DecodeJpeg(stream, stream.Size(), kzm::DefaultJPEGSettings, sink);
+        kzm::DecodeJpeg(stream, stream.Size(), kzm::TDecodeSettings{}, sink);
     }
     kzm::SetYccConversion(std::nullopt);
 }

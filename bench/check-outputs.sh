@@ -2,7 +2,9 @@
 # Prints the sha256 of every copy kzmresize-batch writes for the shared photographs and the
 # generated ones, one "digest  name" line each, sorted by name. Speed work must never change a
 # single output byte: save this list before a change and compare it after.
-# bench/expected-outputs.txt is the list the first, sequential tool gave (libjpeg-turbo 2.1.5):
+# bench/expected-outputs.txt is the list the first, sequential tool gave (libjpeg-turbo 2.1.5); the
+# lines of the chroma-layout photographs (layout-*) were added later, made by the tool of commit
+# e11a732, before its photographs took the present road:
 #   diff <(bench/check-outputs.sh build -j 2) bench/expected-outputs.txt
 #
 #   bench/check-outputs.sh [BUILD_DIR] [BATCH OPTIONS...]     e.g.  bench/check-outputs.sh build -j 2

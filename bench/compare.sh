@@ -11,13 +11,16 @@
 #      paired, interleaved rounds (every round runs each contender once, starting with a different
 #      one); medians, and medians of the per-round ratios; the rows go from the smallest
 #      photograph to the largest, and a summary gives the worst kzm ÷ djpeg ratio of 1-3 MP
-#      photographs (goal: at most 1.0) and of 3 MP and more (goal: at most 0.9);
+#      photographs (goal: at most 1.0) and of 3 MP and more (goal: at most 0.9), and the median and
+#      worst ratio of each chroma layout (4:2:2, 4:2:0, 4:4:4 with restarts, 4:4:0) from 3 MP;
 #   2. peak memory of each (GNU time's maximum resident set size) against the bound
 #      width x height x 3 + file size + 24 MB;
 #   3. a batch of 20 photographs with -j 1 and -j 2, paired the same way; and 40 copies of a
 #      1 MP, a 3 MP and a 12 MP photograph, each in one -j 1 process, paired with one djpeg
 #      process on the same photograph: the time per photograph in a batch against djpeg's
 #      (goal: at most 0.8);
+#   3b. the formats other than JPEG and HEIF (bench/make-format-photos.sh: scanner TIFFs, PNG, WebP,
+#      JPEG XL) against vipsthumbnail --size x400, paired the same way, with peak memory;
 #   4. in-process figures from the micro-benchmarks: decoding into a picture, row by row (nothing
 #      kept) and together with resampling as the job does it (the library's conversion or ours of
 #      only the rows the resampler reads, whichever costs less), the whole-picture resampler and the job's row-stream resampler
@@ -160,6 +163,44 @@ band_row() {  # label lowest_pixels highest_pixels goal
 band_row "1–3 MP" 1000000 3000000 1.0
 band_row "3 MP and more" 3000000 999999999999 0.9
 say ""
+say "### Ours ÷ djpeg by chroma layout (photographs of 3 MP and more)"
+say ""
+say "| layout | how many | median kzm ÷ djpeg | worst | on |"
+say "|---|---|---|---|---|"
+# The chroma layout of a JPEG file from its frame header (luma's sampling factors; chroma is 1x1 in
+# every layout here), and whether it has restart markers.
+layout_of() {
+  djpeg -verbose -outfile /dev/null "$1" 2>&1 | awk '
+    /Component 1: [0-9]hx[0-9]v/ && !seen { split($3, f, "hx"); h = f[1]; v = substr(f[2], 1, 1); seen = 1 }
+    /components=1/ { gray = 1 }
+    /Define Restart Interval/ { restarts = " with restarts" }
+    END {
+      if (gray) layout = "gray"
+      else if (h == 2 && v == 1) layout = "4:2:2"
+      else if (h == 2 && v == 2) layout = "4:2:0"
+      else if (h == 1 && v == 1) layout = "4:4:4"
+      else if (h == 1 && v == 2) layout = "4:4:0"
+      else layout = h "x" v
+      print layout restarts
+    }'
+}
+declare -A layout
+for photo in "${photos[@]}"; do layout[$photo]=$(layout_of "$photo"); done
+while read -r name; do
+  ratios=() worst="" on=""
+  for photo in "${photos[@]}"; do
+    [[ "${layout[$photo]}" == "$name" ]] && (( pixels[$photo] >= 3000000 )) || continue
+    ratios+=("${djpeg_ratio[$photo]}")
+    if [[ -z "$worst" ]] || awk -v a="${djpeg_ratio[$photo]}" -v b="$worst" 'BEGIN { exit !(a + 0 > b + 0) }'; then
+      worst=${djpeg_ratio[$photo]}
+      on=$(basename "$photo")
+    fi
+  done
+  (( ${#ratios[@]} > 0 )) || continue
+  median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "%.2f", NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
+  say "| $name | ${#ratios[@]} | **$median** | $worst | $on |"
+done < <(printf '%s\n' "${layout[@]}" | sort -u)
+say ""
 say "CPU time (user + system, median) shows how many processors a tool kept busy: convert and"
 say "vipsthumbnail use several threads for one photograph, kzmresize-batch and djpeg one."
 say ""
@@ -225,6 +266,29 @@ done
 say ""
 say "Seconds, medians of $batch_rounds paired rounds (after one warm-up round); the ratio is the median of the"
 say "per-round ratios of the batch's time ÷ 40 to djpeg's."
+say ""
+
+# --- 3b: other formats ----------------------------------------------------------------------------
+say "## Other formats against vipsthumbnail (median wall time in seconds; ratios are medians of per-round ratios)"
+say ""
+say "| photo | size | kzmresize-batch | vipsthumbnail | vips ÷ kzm | CPU kzm | CPU vips | peak MiB kzm | peak MiB vips |"
+say "|---|---|---|---|---|---|---|---|---|"
+mkdir -p "$work/formats"
+while read -r photo; do
+  [[ -s "$photo" ]] || continue
+  name=$(basename "$photo")
+  cp "$photo" "$work/formats/$name"
+  photo="$work/formats/$name"
+  size=$(vipsheader -f width "$photo")×$(vipsheader -f height "$photo")
+  result=$("$runner" "$rounds" 2 kzm "$kzm $photo" vips "vipsthumbnail --size x400 $photo -o $work/formats/${name%%.*}_vips.jpg[Q=100]")
+  ffield() { awk -F'\t' -v n="$1" -v c="$2" '$1 == n { print $c }' <<< "$result"; }
+  failures=$(awk -F'\t' '{ s += $7 } END { print s }' <<< "$result")
+  say "| $name | $size | $(ffield kzm 2) | $(ffield vips 2) | **$(ffield vips 5)** | $(ffield kzm 8) | $(ffield vips 8) | $(mib "$(ffield kzm 6)") | $(mib "$(ffield vips 6)") |"
+  [[ "$failures" == 0 ]] || say "|   |   | ($failures runs failed and were left out) | | | | | | |"
+done < <("$here/make-format-photos.sh" "$build" "${KZM_BENCH_CACHE:-/tmp/kzm-bench-photos}/formats")
+say ""
+say "Files made by bench/make-format-photos.sh from the shared photographs. Peak memory is the largest"
+say "resident size of any run (the kernel's count)."
 say ""
 
 # --- 4: in-process figures ------------------------------------------------------------------------

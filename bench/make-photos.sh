@@ -9,9 +9,11 @@
 # 1-3 MP ones (1280x960 4:2:0, 1600x1200 4:2:2, 2048x1536 4:2:0) and, when ../shared/photos is
 # present, camera photographs reduced to 1-3 MP as a phone's "share" or a messenger sends them
 # (decoded at 1/4, 3/8 or 1/2 scale by libjpeg, encoded again at quality 85, 4:2:0).
+# Both: camera photographs of 4 to 6 MP in each chroma layout cameras write (4:2:2, 4:2:0, 4:4:4
+# with a restart marker every row of blocks, as many cameras write it, and 4:4:0), made from the
+# shared ones by libjpeg (scaled decoding, then cjpeg -sample at quality 95); named layout-LAYOUT-WxH.
 # With "all": the 12 MP and 24 MP ones and the smaller variants the output check needs (every EXIF
-# orientation, gray, progressive, 4:4:4); the 1-3 MP ones are left out, so that the check's list of
-# digests stays as it is.
+# orientation, gray, progressive, 4:4:4); the 1-3 MP ones are left out.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 shared="$here/../../shared/photos"
@@ -41,8 +43,35 @@ reduce_photo() {  # name source scale
   echo "$file"
 }
 
+# A camera photograph re-encoded in one chroma layout: scaled by libjpeg's own decoding (exact and
+# the same on every run), then cjpeg at quality 95 with the layout's sampling factors.
+layout_photo() {  # layout source scale
+  local source="$shared/$2" sampling restart=()
+  [[ -s "$source" ]] || return 0
+  case $1 in
+    422) sampling=2x1 ;;
+    420) sampling=2x2 ;;
+    444r) sampling=1x1; restart=(-restart 1) ;;
+    440) sampling=1x2 ;;
+  esac
+  local name pixels="$out/scaled-$2-${3/\//of}.ppm"
+  [[ -s "$pixels" ]] || { djpeg -scale "$3" "$source" > "$pixels.tmp" && mv "$pixels.tmp" "$pixels"; }
+  name=$(sed -n 2p "$pixels" | tr ' ' x)  # a PPM's second line is "WIDTH HEIGHT"
+  local file="$out/layout-$1-$name.jpg"
+  if [[ ! -s "$file" ]]; then
+    cjpeg -quality 95 -sample "$sampling" "${restart[@]}" "$pixels" > "$file.tmp"
+    mv "$file.tmp" "$file"
+  fi
+  echo "$file"
+}
+
 make_photo gen-4000x3000-12mp.jpg 4000 3000 92 420 1
 make_photo gen-6000x4000-24mp.jpg 6000 4000 92 422 1
+for layout in 422 420 444r 440; do
+  layout_photo "$layout" camera-4640x3480.jpg 1/2   # 2320 x 1740, 4.0 MP
+  layout_photo "$layout" camera-5760x3840.jpg 1/2   # 2880 x 1920, 5.5 MP
+  layout_photo "$layout" camera-2912x4368.jpg 5/8   # 1820 x 2730, 5.0 MP, portrait
+done
 if [[ "$what" != all ]]; then
   make_photo gen-1280x960-420.jpg 1280 960 90 420 1
   make_photo gen-1600x1200-422.jpg 1600 1200 90 422 1

@@ -14,8 +14,9 @@
 
 #include "HeifFixtures.h"
 #include "platform/Bitmap.h"
-#include "processing/JpegImage.h"
-#include "processing/ResizeJob.h"
+#include "platform/Streams.h"
+#include "processing/JpegDecoder.h"
+#include "processing/Orientation.h"
 
 namespace {
 
@@ -51,12 +52,15 @@ int main(int argc, char** argv) {
                 else if (args[i] == "--grid" && i + 1 < args.size()) gridTile = std::atoi(args[++i].c_str());
                 else return Usage();
             }
-            const size_t slash = args[1].find_last_of('/');
-            const std::string folder = slash == std::string::npos ? "" : args[1].substr(0, slash + 1);
+            // The photograph upright, a gray one in its gray colours.
             kzm::TBitmap picture;
-            if (!kzm::LoadJpegFile(picture, folder, args[1].substr(slash == std::string::npos ? 0 : slash + 1)))
-                throw std::runtime_error("cannot read " + args[1]);
-            picture.SetPixelFormat(kzm::TPixelFormat::pf24bit);  // a gray photograph in its gray colours
+            {
+                kzm::TFileStream file(args[1], kzm::TFileMode::OpenReadShareDenyWrite);
+                kzm::TBitmapSink sink(picture);
+                kzm::DecodeJpeg(file, file.Size(), kzm::TDecodeSettings{}, sink);
+                kzm::OrientBitmap(picture, sink.Orientation());
+            }
+            picture.SetPixelFormat(kzm::TPixelFormat::pf24bit);
             std::vector<uint8_t> rgb;
             rgb.reserve(static_cast<size_t>(picture.Width()) * static_cast<size_t>(picture.Height()) * 3);
             for (int y = 0; y < picture.Height(); ++y) {

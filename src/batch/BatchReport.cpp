@@ -34,9 +34,9 @@ TBatchReport::~TBatchReport() { Print(true); }
 
 void TBatchReport::Add(const std::string& photograph, const TJobReport& report) {
     TLine line{photograph, report, std::string()};
-    if (!report.written.empty()) {
-        line.copyFolder = FolderKey(ExtractFilePath(report.written));
-        std::string& earlier = madeFrom_[line.copyFolder + "/" + ExtractFileName(report.written)];
+    if (report.written) {
+        line.copyFolder = FolderKey(ExtractFilePath(report.copy));
+        std::string& earlier = madeFrom_[line.copyFolder + "/" + ExtractFileName(report.copy)];
         if (!earlier.empty()) line.report.line += " (replaces the copy of " + earlier + ")";
         earlier = ExtractFileName(photograph);
     }
@@ -52,7 +52,7 @@ void TBatchReport::Print(bool now) {
     if (beforePrint_) beforePrint_();
     for (TLine& line : waiting_) {
         if (!line.copyFolder.empty() && unflushed.count(IdentityOfKey(line.copyFolder)) != 0) {
-            line.report.line = line.photograph + ": failed: Cannot write file " + line.report.written;
+            line.report.line = line.photograph + ": failed: Cannot write file " + line.report.copy;
             line.report.failed = true;
         }
         std::fprintf(out_, "%s\n", line.report.line.c_str());

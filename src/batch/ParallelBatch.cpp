@@ -17,7 +17,7 @@ void RunBatch(const std::vector<std::vector<size_t>>& chains, size_t jobCount, u
         // Chains are ordered by their first job and a single worker runs them whole, so running
         // every job in input order gives the same result with no bookkeeping.
         for (size_t job = 0; job < jobCount && !stopped(); ++job) {
-            const TJobReport report = callbacks.run(job);
+            const TJobReport report = callbacks.run(job, 0);
             if (callbacks.progress) callbacks.progress(job + 1);
             callbacks.deliver(job, report);
         }
@@ -31,7 +31,7 @@ void RunBatch(const std::vector<std::vector<size_t>>& chains, size_t jobCount, u
     size_t finished = 0;
     unsigned workersDone = 0;
 
-    auto worker = [&] {
+    auto worker = [&](size_t self) {
         for (;;) {
             size_t chain;
             {
@@ -45,7 +45,7 @@ void RunBatch(const std::vector<std::vector<size_t>>& chains, size_t jobCount, u
             }
             for (const size_t job : chains[chain]) {
                 if (stopped()) break;
-                TJobReport report = callbacks.run(job);
+                TJobReport report = callbacks.run(job, self);
                 std::lock_guard lock(mutex);
                 reports[job] = std::move(report);
                 ++finished;
@@ -55,7 +55,7 @@ void RunBatch(const std::vector<std::vector<size_t>>& chains, size_t jobCount, u
     };
     std::vector<std::jthread> pool;
     pool.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
+    for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker, size_t{i});
 
     // Deliver in input order from this thread; the lock is never held while a callback runs.
     size_t delivered = 0;

@@ -11,12 +11,14 @@ namespace kzm {
 struct TJobReport {
     std::string line;
     bool failed = false;
-    std::string written;  // the copy written, if any
+    bool written = false;  // the job wrote its copy
+    std::string copy;      // the copy written, when it was
 };
 
 struct TBatchCallbacks {
-    // Runs job i on a worker thread. Must not throw.
-    std::function<TJobReport(size_t)> run;
+    // Runs job i on worker w (0 to threads - 1; each worker runs on one thread, one job at a time).
+    // Must not throw.
+    std::function<TJobReport(size_t job, size_t worker)> run;
     // Called on the calling thread for job 0, 1, 2, ... in that order, each as soon as it and every
     // job before it are done.
     std::function<void(size_t, const TJobReport&)> deliver;

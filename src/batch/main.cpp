@@ -19,26 +19,27 @@
 #include "batch/ProgressBar.h"
 #include "platform/FileSystem.h"
 #include "platform/PhotographFolder.h"
+#include "platform/PhotographFormat.h"
 #include "platform/Processors.h"
 #include "platform/ProgramVersion.h"
 #include "processing/BatchPlan.h"
-#include "processing/HeifDecoder.h"
-#include "processing/JpegImage.h"
 #include "processing/ResizeJob.h"
 
 namespace {
 
 void PrintUsage(std::FILE* out) {
+    const std::string height = std::to_string(kzm::kTargetHeight);
     std::fprintf(out,
                  "Usage: kzmresize-batch [-j N] PHOTO|FOLDER...\n"
-                 "Writes a copy of each JPEG, HEIC/HEIF or AVIF photograph taller than %d pixels,\n"
-                 "exactly %d pixels high, beside it as the JPEG file NAME_kzm.jpg (NAME: the file\n"
-                 "name up to its first '.').\n"
-                 "A FOLDER stands for its photographs (.jpg, .jpe, .jpeg, .heic, .heif, .hif,\n"
-                 ".avif, any case; not those in its subfolders, nor copies named *_kzm.jpg), in\n"
-                 "name order with numbers by value (IMG_2 before IMG_10).\n"
-                 "Prints one line per photograph, in the order given. Exit status: 0 when nothing\n"
-                 "failed, 1 when a photograph could not be written, 2 for a usage error.\n"
+                 "Writes a copy of each photograph taller than %s pixels, exactly %s pixels high,\n"
+                 "beside it as the JPEG file NAME_kzm.jpg (NAME: the file name up to its first '.').\n"
+                 "A PHOTO is read as what its first bytes say it is, whatever its name.\n"
+                 "A FOLDER stands for its photographs (%s,\n"
+                 "any case; not those in its subfolders, nor copies named *_kzm.jpg), in name order\n"
+                 "with numbers by value (IMG_2 before IMG_10).\n"
+                 "Prints one line per photograph, in the order given: written, or passed over and\n"
+                 "why. Exit status: 0 when nothing failed, 1 when a photograph could not be\n"
+                 "written, 2 for a usage error.\n"
                  "On SIGINT (Ctrl-C) or SIGTERM the photographs in progress are finished, no\n"
                  "other is started, and the exit status is 130 or 143.\n"
                  "\n"
@@ -48,7 +49,7 @@ void PrintUsage(std::FILE* out) {
                  "      --version    show the version\n"
                  "\n"
                  "When standard error is a terminal, a progress bar is shown there.\n",
-                 kzm::kTargetHeight, kzm::kTargetHeight);
+                 height.c_str(), height.c_str(), kzm::PhotographExtensionList().c_str());
 }
 
 // A job count: a whole number from 1 up.
@@ -60,22 +61,16 @@ std::optional<unsigned> ParseJobs(const std::string& text) {
     return static_cast<unsigned>(value);
 }
 
-kzm::TJobReport ResizeOne(const std::string& path) {
+kzm::TJobReport ResizeOne(const std::string& path, const kzm::TResizeSettings& settings) {
     kzm::TJobReport report;
     try {
-        const kzm::TResizeResult result = kzm::ResizePhotograph(path, kzm::kTargetHeight);
-        switch (result.outcome) {
-            case kzm::TResizeOutcome::Written:
-                report.line = path + ": written " + result.outputPath;
-                report.written = result.outputPath;
-                break;
-            case kzm::TResizeOutcome::NotTaller:
-                report.line = path + ": passed over (not taller than " + std::to_string(kzm::kTargetHeight) + " pixels)";
-                break;
-            case kzm::TResizeOutcome::Unreadable:
-                report.line = path + ": passed over (cannot be read)";
-                break;
-        }
+        const kzm::TResizeResult result = kzm::ResizePhotograph(path, kzm::kTargetHeight, settings);
+        if (result.outcome == kzm::TResizeOutcome::Written)
+            report.line = path + ": written " + result.outputPath;
+        else
+            report.line = path + ": passed over (" + result.reasonText + ")";
+        report.written = result.outcome == kzm::TResizeOutcome::Written;
+        if (report.written) report.copy = result.outputPath;
     } catch (const std::exception& error) {
         report.line = path + ": failed: " + error.what();
         report.failed = true;
@@ -169,11 +164,16 @@ int main(int argc, char** argv) {
     }
     if (photos.empty()) return 0;
 
-    kzm::InitializeJpegCodec(0);
-    // The processors that photographs running at once leave over go to libheif's tile threads:
-    // one HEIC photograph alone decodes its tiles on every processor, N at a time one each.
+    // Full colour whatever the terminal, and the processors that photographs running at once leave
+    // over go to a decoder's own threads (libheif's tiles): one HEIC photograph alone decodes its
+    // tiles on every processor, N at a time one each.
     const size_t atOnce = std::min<size_t>(jobs, photos.size());
-    kzm::SetHeifDecodingThreads(static_cast<int>(std::max<size_t>(1, kzm::AvailableProcessors() / atOnce)));
+    kzm::TDecodeSettings decoding;
+    decoding.threads = static_cast<int>(std::max<size_t>(1, kzm::AvailableProcessors() / atOnce));
+    // Writing a copy while its photograph is read saves fresh memory, which only a worker's first
+    // copy needs: its later ones find the memory of the one before at hand, and encoding a whole
+    // picture in one go then costs less.
+    std::vector<char> madeACopy(std::max<size_t>(1, jobs), 0);
 
     std::unique_ptr<kzm::TProgressBar> bar;
     if (kzm::IsInteractiveTerminal(stderr)) bar = std::make_unique<kzm::TProgressBar>(stderr, photos.size());
@@ -184,7 +184,13 @@ int main(int argc, char** argv) {
         if (bar) bar->Clear();
     });
     kzm::TBatchCallbacks callbacks;
-    callbacks.run = [&](size_t job) { return ResizeOne(photos[job]); };
+    callbacks.run = [&](size_t job, size_t worker) {
+        const kzm::TCopyWriting writing =
+            madeACopy[worker] ? kzm::TCopyWriting::AfterReading : kzm::TCopyWriting::WhileReading;
+        kzm::TJobReport jobReport = ResizeOne(photos[job], kzm::TResizeSettings{decoding, writing});
+        if (jobReport.written) madeACopy[worker] = 1;
+        return jobReport;
+    };
     callbacks.deliver = [&](size_t job, const kzm::TJobReport& jobReport) {
         report.Add(photos[job], jobReport);
         ++done;
@@ -199,7 +205,6 @@ int main(int argc, char** argv) {
     if (bar) bar->Clear();
     const bool failed = report.Failed();
 
-    kzm::FinalizeJpegCodec();
     if (stopSignal != 0) {
         const int signal = stopSignal.load();
         std::fprintf(stderr, "kzmresize-batch: stopped by %s after %zu of %zu photographs; the other %zu were left alone\n",

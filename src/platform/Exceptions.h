@@ -3,6 +3,7 @@
 // message; callers show it unchanged.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace kzm {
 
@@ -17,15 +18,33 @@ public:
     EOutOfMemory() : Exception("Out of memory") {}
 };
 
+// A picture that cannot be decoded. Besides its message it says how it fails, which decides what
+// a user of the batch tool is told when the photograph is passed over, and in words fit for that
+// (the library's own description, or the limit broken).
 class EInvalidGraphic : public Exception {
 public:
-    using Exception::Exception;
+    enum class TFault {
+        Damaged,         // the data is refused or cut short
+        TooLarge,        // beyond the limits every photograph is held to
+        NotAPhotograph,  // no format this program reads
+        OutOfMemory,     // the library could not have the memory it needed
+    };
+    explicit EInvalidGraphic(const std::string& message, TFault fault = TFault::Damaged, std::string detail = {})
+        : Exception(message), fault_(fault), detail_(detail.empty() ? message : std::move(detail)) {}
+    TFault Fault() const { return fault_; }
+    const std::string& Detail() const { return detail_; }
+
+private:
+    TFault fault_;
+    std::string detail_;
 };
 
-// A failure reported by the JPEG library; the number is the library's message code.
+// A failure reported by the JPEG library; the number is the library's message code, the detail its
+// text for it.
 class EJPEG : public EInvalidGraphic {
 public:
-    explicit EJPEG(int code) : EInvalidGraphic("JPEG error #" + std::to_string(code)), code_(code) {}
+    explicit EJPEG(int code, std::string detail = {}, TFault fault = TFault::Damaged)
+        : EInvalidGraphic("JPEG error #" + std::to_string(code), fault, std::move(detail)), code_(code) {}
     int Code() const { return code_; }
 
 private:
@@ -36,7 +55,16 @@ private:
 // photograph this program takes; the text is the library's or says which limit it broke.
 class EHEIF : public EInvalidGraphic {
 public:
-    explicit EHEIF(const std::string& message) : EInvalidGraphic("HEIF error: " + message) {}
+    explicit EHEIF(const std::string& message, TFault fault = TFault::Damaged)
+        : EInvalidGraphic("HEIF error: " + message, fault, message) {}
+};
+
+// A photograph of a format whose library is not installed: the message names the package to
+// install ("no HEIF decoder: install libheif1").
+class EDecoderMissing : public Exception {
+public:
+    EDecoderMissing(const std::string& format, const std::string& package)
+        : Exception("no " + format + " decoder: install " + package) {}
 };
 
 class EStreamError : public Exception {

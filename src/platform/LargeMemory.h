@@ -1,14 +1,13 @@
 #pragma once
 // Memory for large buffers: decoded photographs and whole JPEG files.
 //
-// On these machines first touching fresh memory costs more than decoding into it: every 4 KB page
-// faults on its own (about 130 ms for 44 MB, measured; reading a 3 MB file into a fresh buffer
-// costs 13 ms, into a reused 64 KB one under 3 ms). Blocks of 2 MB and more are therefore mapped
-// at a 2 MB boundary and asked to be backed by huge pages, which cuts the faults 512-fold. Blocks
-// from 64 KB up (the reduced picture, the encoded copy) are mapped with all their pages made
-// present at once, in one system call instead of one fault per page. Like calloc, the memory
-// starts zeroed. Smaller blocks come from the ordinary heap. A thread keeps a few of the blocks it
-// frees (up to 48 MB) and hands them out again, cleared, for requests of the same length.
+// On the virtual machines this runs on, first touching fresh memory can cost more than decoding
+// into it: every 4 KB page faults on its own (bench/README.md has the figures). Blocks of 2 MB and
+// more are therefore mapped at a 2 MB boundary and asked to be backed by huge pages, which cuts the
+// faults 512-fold. Blocks from 64 KB up (the reduced picture, the encoded copy) are mapped with all
+// their pages made present at once, in one system call instead of one fault per page. Like calloc,
+// the memory starts zeroed. Smaller blocks come from the ordinary heap. A thread keeps a few of the
+// blocks it frees (up to 48 MB) and hands them out again, cleared, for requests of the same length.
 #include <cstddef>
 #include <memory>
 #include <new>

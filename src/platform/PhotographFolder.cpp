@@ -4,45 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/CopyName.h"
 #include "platform/FileSystem.h"
 #include "platform/NaturalOrder.h"
+#include "platform/PhotographFormat.h"
 
 namespace kzm {
-
-namespace {
-
-// The part of a file name after its last '.', in lower case; empty when it has none.
-std::string LowerCaseExtension(std::string_view name) {
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return {};
-    std::string extension(name.substr(dot + 1));
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return extension;
-}
-
-}  // namespace
-
-bool HasJpegExtension(std::string_view name) {
-    const std::string extension = LowerCaseExtension(name);
-    return extension == "jpg" || extension == "jpe" || extension == "jpeg";
-}
-
-bool IsOwnCopyName(std::string_view name) {
-    constexpr std::string_view kCopyEnding = "_kzm.jpg";
-    if (name.size() < kCopyEnding.size()) return false;
-    const std::string_view ending = name.substr(name.size() - kCopyEnding.size());
-    return std::equal(ending.begin(), ending.end(), kCopyEnding.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
-bool HasHeifExtension(std::string_view name) {
-    const std::string extension = LowerCaseExtension(name);
-    return extension == "heic" || extension == "heif" || extension == "hif" || extension == "avif";
-}
-
-bool HasPhotographExtension(std::string_view name) { return HasJpegExtension(name) || HasHeifExtension(name); }
 
 std::string AbsoluteNormalPath(const std::string& path) {
     std::string normal = std::filesystem::path(ExpandFileName(path)).lexically_normal().string();

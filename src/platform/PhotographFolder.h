@@ -3,32 +3,18 @@
 // folder named on its command line or dropped on it) and kzmresize-batch (a folder argument) list
 // folders by this one rule.
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace kzm {
 
-// True when a file name ends in .jpg, .jpe or .jpeg, in any case: the names Find's dialog offers
-// first.
-bool HasJpegExtension(std::string_view name);
-// True when a file name ends in .heic, .heif, .hif or .avif, in any case: HEIF and AVIF
-// photographs, as phones and cameras name them.
-bool HasHeifExtension(std::string_view name);
-// Either of the two: the names of every photograph the program reads.
-bool HasPhotographExtension(std::string_view name);
-
-// True when a file name ends in "_kzm.jpg", in any case: the name this program gives the copies it
-// writes, so such a file in a folder is a copy from an earlier run, not a photograph.
-bool IsOwnCopyName(std::string_view name);
-
 // The folder's photographs: the files (links to files included) whose names have a photograph
-// extension (JPEG and HEIF alike, sorted together), not the program's own copies (IsOwnCopyName: a
-// folder given again after a Resize would otherwise list last run's copies beside their
-// photographs), not those in its subfolders and not hidden ones (names beginning with '.', which
-// file managers and the open dialog do not show either, such as the "._IMG_0001.JPG" side files
-// that some systems leave on memory cards). Sorted by NaturalCompare, each as the folder's
-// absolute path in normal form (no "." or ".." parts, no doubled '/'), '/' and the name. Empty
-// when the folder cannot be read.
+// extension (HasPhotographExtension; every kind sorted together), not the program's own copies
+// (IsOwnCopyName: a folder given again after a Resize would otherwise list last run's copies
+// beside their photographs), not those in its subfolders and not hidden ones (names beginning
+// with '.', which file managers and the open dialog do not show either, such as the
+// "._IMG_0001.JPG" side files that some systems leave on memory cards). Sorted by NaturalCompare,
+// each as the folder's absolute path in normal form (no "." or ".." parts, no doubled '/'), '/'
+// and the name. Empty when the folder cannot be read.
 std::vector<std::string> ListPhotographFolder(const std::string& folder);
 
 // A path made absolute against the working directory and put in normal form, without a trailing

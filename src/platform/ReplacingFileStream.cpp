@@ -299,11 +299,17 @@ bool TReplacingFileStream::FlushFolder() const {
     return (errno == EBADF || errno == EINVAL) && ::syncfs(file_.Get()) == 0;
 }
 
-void TReplacingFileStream::Commit() {
+void TReplacingFileStream::Flush() {
+    if (flushed_) return;
     if (FlushedOrError(file_.Get()) != 0) {
         Discard();
         throw EFWriteError(path_);
     }
+    flushed_ = true;
+}
+
+void TReplacingFileStream::Commit() {
+    Flush();
     // The data is on the disk before any name points at it, so a power cut after the name is taken
     // cannot leave the name on a file that is empty or cut short.
     if (!TakeName()) {

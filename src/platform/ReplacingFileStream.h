@@ -59,12 +59,16 @@ public:
     uint64_t Position() const override;
     void SetPosition(uint64_t position) override;
 
-    // Flushes the new file to the disk, gives it the final name and flushes the folder. EFWriteError
-    // when the file's flush fails, EFCreateError when the name cannot be taken (among others because
-    // something that may not be replaced was put there since the check, or because the old file,
-    // exchanged, cannot be removed): either way the new file goes and the name keeps what it held.
-    // EFWriteError when the folder's flush fails: the name then holds the new file, which a power
-    // cut may still take away. While a TFolderFlushes lives, the folder's flush is left to it.
+    // Flushes the new file to the disk, once: for a caller that finishes the file on one thread and
+    // names it on another. EFWriteError when the flush fails; the new file then goes.
+    void Flush();
+    // Flushes the new file to the disk (unless Flush did), gives it the final name and flushes the
+    // folder. EFWriteError when the file's flush fails, EFCreateError when the name cannot be taken
+    // (among others because something that may not be replaced was put there since the check, or
+    // because the old file, exchanged, cannot be removed): either way the new file goes and the
+    // name keeps what it held. EFWriteError when the folder's flush fails: the name then holds the
+    // new file, which a power cut may still take away. While a TFolderFlushes lives, the folder's
+    // flush is left to it.
     void Commit();
 
 private:
@@ -96,6 +100,7 @@ private:
     std::string path_;
     std::string name_;           // the final file name inside the folder
     std::string temporaryName_;  // the hidden name of the new file, when it has one
+    bool flushed_ = false;
     std::optional<TFileIdentity> keep_;
     // The folder, which every name below is looked up in: open for reading where it may be read
     // (so that it can be flushed), else for lookups only.

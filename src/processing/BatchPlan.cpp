@@ -1,31 +1,14 @@
 #include "processing/BatchPlan.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <numeric>
 #include <unordered_map>
 
+#include "platform/CopyName.h"
+#include "platform/FileState.h"
 #include "platform/FileSystem.h"
-#include "processing/ResizeJob.h"
 
 namespace kzm {
 namespace {
-
-// A name for the file a path leads to, the same for every spelling of that file.
-std::string FileKey(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0)
-        return "inode:" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-    const std::string directory = ExtractFilePath(path);
-    if (char* resolved = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr)) {
-        std::string key = "path:" + std::string(resolved) + "/" + ExtractFileName(path);
-        std::free(resolved);
-        return key;
-    }
-    return "path:" + std::filesystem::path(path).lexically_normal().string();
-}
 
 class DisjointSets {
 public:
@@ -46,12 +29,6 @@ private:
 
 }  // namespace
 
-std::string OutputPathFor(const std::string& path) {
-    const std::string fileName = ExtractFileName(path);
-    if (fileName.empty()) return std::string();
-    return ExtractFilePath(path) + OutputFileName(fileName);
-}
-
 std::vector<std::vector<size_t>> PlanChains(const std::vector<std::string>& paths) {
     DisjointSets sets(paths.size());
     std::unordered_map<std::string, size_t> firstToucher;
@@ -62,8 +39,8 @@ std::vector<std::vector<size_t>> PlanChains(const std::vector<std::string>& path
     for (size_t job = 0; job < paths.size(); ++job) {
         // A path without a file name opens nothing; it touches no file.
         if (ExtractFileName(paths[job]).empty()) continue;
-        touch(FileKey(paths[job]), job);
-        touch(FileKey(OutputPathFor(paths[job])), job);
+        touch(FileKeyOf(paths[job]), job);
+        touch(FileKeyOf(OutputPathFor(paths[job])), job);
     }
     std::vector<std::vector<size_t>> chains;
     std::unordered_map<size_t, size_t> chainOfSet;
@@ -80,9 +57,9 @@ std::vector<std::optional<size_t>> PlanCopiesToAwait(const std::vector<std::stri
     std::unordered_map<std::string, size_t> lastWriter;
     for (size_t job = 0; job < paths.size(); ++job) {
         if (ExtractFileName(paths[job]).empty()) continue;
-        if (const auto writer = lastWriter.find(FileKey(paths[job])); writer != lastWriter.end())
+        if (const auto writer = lastWriter.find(FileKeyOf(paths[job])); writer != lastWriter.end())
             awaited[job] = writer->second;
-        lastWriter[FileKey(OutputPathFor(paths[job]))] = job;
+        lastWriter[FileKeyOf(OutputPathFor(paths[job]))] = job;
     }
     return awaited;
 }

@@ -13,14 +13,10 @@
 
 namespace kzm {
 
-// The output path the resize job writes for an absolute photograph path (empty when the path names
-// no file).
-std::string OutputPathFor(const std::string& path);
-
 // Groups the jobs (indices into paths, which are absolute) into chains: within a chain the indices
 // ascend, and every two jobs that read or write a common file are in the same chain. Chains are
-// ordered by their first index. Files are told apart by device and inode when they exist, else by
-// their folder's resolved path and their name, so links and "a/../b" spellings are seen through.
+// ordered by their first index. Files are told apart as FileKeyOf does, so links and "a/../b"
+// spellings are seen through.
 std::vector<std::vector<size_t>> PlanChains(const std::vector<std::string>& paths);
 
 // The same rule where photographs are read on several threads but every copy is saved on one

@@ -121,17 +121,6 @@ void TColourConversion::ToSrgb(const uint8_t* pixels, uint8_t* bgr, size_t count
     }
 }
 
-void TColourConversion::PictureToSrgb(TBitmap& picture) const {
-    if (pixels_ != TProfiledPixels::Bgr || picture.PixelFormat() != TPixelFormat::pf24bit) return;
-    const size_t width = static_cast<size_t>(picture.Width());
-    std::vector<uint8_t> row(width * 3);
-    for (int y = 0; y < picture.Height(); ++y) {
-        uint8_t* const pixels = picture.ScanLine(y);
-        ToSrgb(pixels, row.data(), width);
-        std::copy(row.begin(), row.end(), pixels);
-    }
-}
-
 std::shared_ptr<const TColourConversion> DecideColourConversion(const std::vector<uint8_t>& profile,
                                                                 TProfiledPixels pixels) {
     if (profile.empty() || profile.size() > std::numeric_limits<cmsUInt32Number>::max()) return nullptr;

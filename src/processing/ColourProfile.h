@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Bitmap.h"
-
 namespace kzm {
 
 // How the pixels a profile describes are laid out.
@@ -35,8 +33,6 @@ public:
     // Converts `count` pixels (3 bytes each for Bgr, 4 for inks) into `bgr` (3 bytes each). The two
     // must not overlap.
     void ToSrgb(const uint8_t* pixels, uint8_t* bgr, size_t count) const;
-    // Converts a 24-bit picture of blue, green, red (a Bgr conversion) in place, row by row.
-    void PictureToSrgb(TBitmap& picture) const;
 
 private:
     std::shared_ptr<void> context_;

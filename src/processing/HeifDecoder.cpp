@@ -1,9 +1,9 @@
 #include "processing/HeifDecoder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,19 +11,13 @@
 #include "processing/CicpProfile.h"
 #include "processing/HeifLibrary.h"
 #include "processing/PhotographLimits.h"
+#include "processing/PixelRows.h"
 
 namespace kzm {
 namespace {
 
 // The library, once DecodeHeif has found it loaded.
 const THeifLibrary& Heif() { return *HeifLibrary(); }
-
-std::atomic<int> decodingThreads{1};
-
-// The side of a square of kMaxPicturePixels, rounded down.
-constexpr int kMaxHeifSide = 17320;
-static_assert(uint64_t{kMaxHeifSide} * kMaxHeifSide <= kMaxPicturePixels &&
-              uint64_t{kMaxHeifSide + 1} * (kMaxHeifSide + 1) > kMaxPicturePixels);
 
 struct ContextFreer {
     void operator()(heif_context* context) const { Heif().context_free(context); }
@@ -42,7 +36,13 @@ struct NclxFreer {
 };
 
 void Check(const heif_error& error) {
-    if (error.code != heif_error_Ok) throw EHEIF(error.message != nullptr ? error.message : "unknown");
+    if (error.code == heif_error_Ok) return;
+    const std::string message = error.message != nullptr ? error.message : "unknown";
+    // libheif's own limits (the side of an image, the memory it may take) refuse a picture too large.
+    if (error.code == heif_error_Memory_allocation_error ||
+        (error.code == heif_error_Invalid_input && error.subcode == heif_suberror_Security_limit_exceeded))
+        throw EHEIF(message, EInvalidGraphic::TFault::TooLarge);
+    throw EHEIF(message);
 }
 
 // The file's bytes as libheif asks for them, where it asks: it reads the boxes it needs and the
@@ -155,55 +155,19 @@ std::vector<uint8_t> ColourProfileOf(const heif_image_handle* handle) {
     return MakeRgbProfile(chromaticities, curve);
 }
 
-// One decoded row of red, green, blue (and alpha) to the blue, green, red the sinks take, a
-// transparent pixel laid on white; only the listed columns, when there is a list.
-void RowToBgr(const uint8_t* rgb, bool alpha, bool premultiplied, const std::vector<int>* columns, int width,
-              uint8_t* bgr) {
-    const int step = alpha ? 4 : 3;
-    auto convert = [&](int x) {
-        const uint8_t* in = rgb + static_cast<ptrdiff_t>(x) * step;
-        uint8_t* out = bgr + static_cast<ptrdiff_t>(x) * 3;
-        if (!alpha) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            return;
-        }
-        const unsigned a = in[3];
-        for (int c = 0; c < 3; ++c) {
-            const unsigned value = in[2 - c];
-            // Over white: value a + 255 (1 - a); a premultiplied value already holds value a.
-            const unsigned over = premultiplied ? std::min(255u, value + 255 - a) : (value * a + 255 * (255 - a) + 127) / 255;
-            out[c] = static_cast<uint8_t>(over);
-        }
-    };
-    if (columns == nullptr) {
-        for (int x = 0; x < width; ++x) convert(x);
-    } else {
-        for (const int x : *columns) convert(x);
-    }
-}
-
 }  // namespace
 
-void SetHeifDecodingThreads(int threads) { decodingThreads = std::max(1, threads); }
-int HeifDecodingThreads() { return decodingThreads; }
-
-void DecodeHeif(TStream& stream, uint64_t size, TRowSink& sink) {
-    // A file this large is no photograph: refused before a byte is read.
-    if (size > kMaxCompressedBytes) throw EStreamError::OutOfMemory();
-    // Without libheif installed, a HEIF photograph cannot be read, as any other unreadable file.
-    if (HeifLibrary() == nullptr) throw EHEIF("libheif is not installed");
+void DecodeHeif(TStream& stream, uint64_t size, const TDecodeSettings& settings, TPictureSink& sink) {
+    if (HeifLibrary() == nullptr) throw EDecoderMissing("HEIF", kHeifPackage);
     const std::unique_ptr<heif_context, ContextFreer> context(Heif().context_alloc());
     if (!context) throw EOutOfMemory();
     // libheif's own limit is on each side of each image it reads, tiles included: a side as long as
     // a square picture of the picture limit keeps every single image within it (a 200 MP phone
     // photograph is a grid of 16 320 x 12 240). The whole picture's pixels are checked below.
-    Heif().context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
+    Heif().context_set_maximum_image_size_limit(context.get(), kMaxPictureSide);
     // One thread (0: the calling one) or a few, never more than the caller allows: the window's
     // readers and the batch tool's jobs already use every processor.
-    const int threads = HeifDecodingThreads();
-    Heif().context_set_max_decoding_threads(context.get(), threads <= 1 ? 0 : threads);
+    Heif().context_set_max_decoding_threads(context.get(), settings.threads <= 1 ? 0 : settings.threads);
     StreamReader reader(stream, size);
     Check(Heif().context_read_from_reader(context.get(), reader.Reader(), &reader, nullptr));
 
@@ -212,17 +176,16 @@ void DecodeHeif(TStream& stream, uint64_t size, TRowSink& sink) {
     const std::unique_ptr<const heif_image_handle, HandleReleaser> handle(primary);
     const int width = Heif().image_handle_get_width(handle.get());
     const int height = Heif().image_handle_get_height(handle.get());
-    if (width <= 0 || height <= 0) throw EHEIF("the picture has no size");
-    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPicturePixels)
-        throw EHEIF("the picture is larger than any photograph");
+    CheckPictureSize(static_cast<uint64_t>(std::max(width, 0)), static_cast<uint64_t>(std::max(height, 0)),
+                     "HEIF error: the picture is larger than any photograph");
     const bool alpha = Heif().image_handle_has_alpha_channel(handle.get()) != 0;
     const bool premultiplied = alpha && Heif().image_handle_is_premultiplied_alpha(handle.get()) != 0;
 
     TPictureHeader header;
     header.colours = TStoredColours::Colour;
+    // libheif applies the file's rotation and mirroring itself, so the rows come upright.
     header.orientation = 1;
     header.iccProfile = ColourProfileOf(handle.get());
-    sink.Header(header);
 
     const std::unique_ptr<heif_decoding_options, OptionsFreer> options(Heif().decoding_options_alloc());
     if (!options) throw EOutOfMemory();
@@ -230,30 +193,25 @@ void DecodeHeif(TStream& stream, uint64_t size, TRowSink& sink) {
     options->convert_hdr_to_8bit = 1;
     heif_image* decodedImage = nullptr;
     Check(Heif().decode_image(handle.get(), &decodedImage, heif_colorspace_RGB,
-                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()));
+                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()));
     const std::unique_ptr<const heif_image, ImageReleaser> image(decodedImage);
-    const int decodedWidth = Heif().image_get_primary_width(image.get());
-    const int decodedHeight = Heif().image_get_primary_height(image.get());
+    header.width = Heif().image_get_primary_width(image.get());
+    header.height = Heif().image_get_primary_height(image.get());
     int stride = 0;
     const uint8_t* pixels = Heif().image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (pixels == nullptr || decodedWidth <= 0 || decodedHeight <= 0 ||
+    if (pixels == nullptr || header.width <= 0 || header.height <= 0 ||
         Heif().image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8 ||
-        stride < decodedWidth * (alpha ? 4 : 3))
+        stride < header.width * (alpha ? 4 : 3))
         throw EHEIF("the decoded picture is not 8-bit RGB");
 
-    const bool fewPixels = sink.SamplesFewPixels();
-    sink.Start(decodedWidth, decodedHeight, TPixelFormat::pf24bit, {});
-    const std::vector<bool>* rows = nullptr;
-    const std::vector<int>* columns = nullptr;
-    if (!fewPixels || !sink.Sampled(rows, columns)) {
-        rows = nullptr;
-        columns = nullptr;
-    }
-    for (int y = 0; y < decodedHeight; ++y) {
+    const TRowRequest request = sink.Begin(header);
+    if (request.format != TRowFormat::Bgr) throw std::logic_error("a HEIF picture comes only as blue, green, red");
+    for (int y = 0; y < header.height; ++y) {
         uint8_t* target = sink.RowTarget(y);
-        const bool read = rows == nullptr || (static_cast<size_t>(y) < rows->size() && (*rows)[static_cast<size_t>(y)]);
-        if (read) RowToBgr(pixels + static_cast<ptrdiff_t>(stride) * y, alpha, premultiplied, columns, decodedWidth, target);
-        sink.RowDone(y);
+        if (RowRequested(request, y))
+            RgbToBgr(pixels + static_cast<ptrdiff_t>(stride) * y, alpha, premultiplied, header.width, request.columns,
+                     target);
+        if (!sink.RowDone(y)) return;
     }
 }
 

@@ -7,21 +7,17 @@
 #include <cstdint>
 
 #include "platform/Streams.h"
-#include "processing/RowSink.h"
+#include "processing/JpegSettings.h"
+#include "processing/PictureSink.h"
 
 namespace kzm {
 
-// Decodes the `size` bytes of HEIF data that `stream` holds from its position into the sink. The
-// header gives the file's ICC profile, or one made from its 'nclx' colour parameters when they
-// name primaries other than sRGB's with an SDR transfer; none otherwise (HDR transfers are
-// brought to 8 bits by libheif and taken as they come). Raises EHEIF for everything libheif
-// refuses and for a picture beyond kMaxPicturePixels, EStreamError for data larger than any
-// photograph. At most HeifDecodingThreads() threads decode at once.
-void DecodeHeif(TStream& stream, uint64_t size, TRowSink& sink);
-
-// Threads libheif may use for one picture's tiles; 1 (the default) decodes on the calling
-// thread only. Callers that decode several photographs at once on every processor keep it at 1.
-void SetHeifDecodingThreads(int threads);
-int HeifDecodingThreads();
+// Decodes the `size` bytes of HEIF data that `stream` holds from its position into the sink (of the
+// settings, only the threads count here). The header gives the file's ICC profile, or one made from
+// its 'nclx' colour parameters when they name primaries other than sRGB's with an SDR transfer;
+// none otherwise (HDR transfers are brought to 8 bits by libheif and taken as they come). Raises
+// EDecoderMissing when libheif is not installed, EHEIF for everything libheif refuses and for a
+// picture beyond the limits (PhotographLimits.h). At most settings.threads threads decode at once.
+void DecodeHeif(TStream& stream, uint64_t size, const TDecodeSettings& settings, TPictureSink& sink);
 
 }  // namespace kzm

@@ -29,6 +29,8 @@ public:
 
     // Row y of the reduced picture (0 = top) as 4 inks a pixel, width * 4 bytes, into `inks`.
     void ReducedRow(int y, uint8_t* inks) const;
+    // The geometry of the reduction: which stored rows and columns it reads.
+    const TRowStreamResampler& Geometry() const { return cmy_; }
 
 private:
     TBitmap cmyPicture_;

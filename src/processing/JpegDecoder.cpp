@@ -2,73 +2,74 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
-#include "platform/Exceptions.h"
 #include "processing/IccProfile.h"
 #include "processing/JpegLibrary.h"
-#include "processing/JpegSettings.h"
 #include "processing/Orientation.h"
+#include "processing/PixelRows.h"
 #include "processing/RawYccRows.h"
 
 namespace kzm {
 namespace {
 
-// The pixels a sink reads, as it names them.
-struct TSampledPixels {
-    const std::vector<bool>* rows = nullptr;
-    const std::vector<int>* columns = nullptr;
-};
-
-// The share of a picture's rows that a sink reads, and of the columns in them.
-double RowShare(const TSampledPixels& sampled, int height) {
-    size_t rows = 0;
-    for (const bool row : *sampled.rows) rows += row ? 1 : 0;
-    return height > 0 ? static_cast<double>(rows) / height : 0;
-}
-double ColumnShare(const TSampledPixels& sampled, int width) {
-    return width > 0 ? static_cast<double>(sampled.columns->size()) / width : 0;
-}
-
+// The colours of an 8-bit picture: 236 of a palette's 256 entries. The desktop this rule comes from
+// kept 20 entries of every 8-bit screen's palette for its own system colours, leaving 236 for a
+// picture, and its codec asked libjpeg for that many; the gray levels of a gray photograph's copy
+// still come from it.
 constexpr int kPaletteColours = 236;
 
-// Four-component rows (CMYK, or YCCK converted to CMYK by the library) to blue, green, red.
-// Files written by Adobe applications store the inks inverted (0 = full ink); others store them
-// plainly (255 = full ink).
-void CmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool adobeInverted) {
-    for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
-        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
-        if (!adobeInverted) {
-            c = 255 - c;
-            m = 255 - m;
-            y = 255 - y;
-            k = 255 - k;
-        }
-        bgr[0] = static_cast<uint8_t>((y * k + 127) / 255);
-        bgr[1] = static_cast<uint8_t>((m * k + 127) / 255);
-        bgr[2] = static_cast<uint8_t>((c * k + 127) / 255);
-    }
+// The share of a picture's rows that a sink reads, and of the columns in them.
+double RowShare(const TRowRequest& request, int height) {
+    size_t rows = 0;
+    for (const bool row : *request.rows) rows += row ? 1 : 0;
+    return height > 0 ? static_cast<double>(rows) / height : 0;
+}
+double ColumnShare(const TRowRequest& request, int width) {
+    return width > 0 ? static_cast<double>(request.columns->size()) / width : 0;
 }
 
-// The rows of a started decompression, read in order, each into the place the sink gives. How they
-// are made is chosen once per picture: the library's own finished rows (four-component ones turned
-// into blue, green, red on the way, unless the sink takes the inks), or, for a sink that reads part
-// of a YCbCr picture where that costs less, the library's raw component rows, of which only the
-// rows the sink reads are converted (every pixel of them, or only the pixels it reads).
+// The palette the library chose (gray levels or colours), as the bitmap keeps it; blue is the
+// library's row 0, as the rows come out blue first.
+std::vector<TPaletteEntry> LibraryPalette(const jpeg_decompress_struct& cinfo) {
+    std::vector<TPaletteEntry> palette;
+    if (cinfo.colormap == nullptr) return palette;
+    palette.resize(static_cast<size_t>(cinfo.actual_number_of_colors));
+    const bool gray = cinfo.out_color_space == JCS_GRAYSCALE;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        if (gray) {
+            const uint8_t level = cinfo.colormap[0][i];
+            palette[i] = {level, level, level};
+        } else {
+            palette[i] = {cinfo.colormap[2][i], cinfo.colormap[1][i], cinfo.colormap[0][i]};
+        }
+    }
+    return palette;
+}
+
+// The rows of a started decompression, read in order, each into the place the sink gives, in the
+// format it asked for. How they are made is chosen once per picture: the library's own finished
+// rows (palette indices or inks turned into blue, green, red on the way where the sink asked for
+// colour), or, for a YCbCr picture of which the sink reads part where that costs less, the
+// library's raw component rows, of which only the rows the sink reads are converted (every pixel of
+// them, or only the pixels it reads).
 class TRowReader {
 public:
-    // Made after jpeg_start_decompress and the sink's Start; allocates what it needs here, outside
-    // the library's guard. `sampled` names the pixels to convert on the raw path.
-    TRowReader(jpeg_decompress_struct& cinfo, const TSampledPixels* sampled, TYccConversion conversion, bool inks)
-        : cinfo_(cinfo) {
+    // Made after jpeg_start_decompress; allocates what it needs here, outside the library's guard.
+    TRowReader(jpeg_decompress_struct& cinfo, const TRowRequest& request, TYccConversion conversion,
+               const std::vector<TPaletteEntry>& palette)
+        : cinfo_(cinfo), request_(request), palette_(palette) {
         width_ = static_cast<int>(cinfo.output_width);
-        if (sampled != nullptr) {
+        if (conversion != TYccConversion::LibraryRows) {
             raw_.emplace(cinfo);
-            raw_->SetColumns(*sampled->columns, width_, conversion);
-            sampledRows_ = sampled->rows;
-        } else if (cinfo.out_color_space == JCS_CMYK && !inks) {
-            cmykRow_.resize(static_cast<size_t>(width_) * 4);
-            adobeInverted_ = cinfo.saw_Adobe_marker;
+            raw_->SetColumns(*request.columns, width_, conversion);
+        } else if (request.format == TRowFormat::Bgr && (cinfo.out_color_space == JCS_CMYK || cinfo.quantize_colors)) {
+            const int samples = cinfo.out_color_space == JCS_CMYK ? 4 : 1;
+            libraryRow_.resize(static_cast<size_t>(width_) * samples);
+            invertedInks_ = cinfo.saw_Adobe_marker;
         }
     }
 
@@ -78,9 +79,13 @@ public:
             ReadRaw(y, target);
             return;
         }
-        JSAMPROW row = cmykRow_.empty() ? target : cmykRow_.data();
+        JSAMPROW row = libraryRow_.empty() ? target : libraryRow_.data();
         jpeg_read_scanlines(&cinfo_, &row, 1);
-        if (!cmykRow_.empty()) CmykRowToBgr(cmykRow_.data(), target, width_, adobeInverted_);
+        if (libraryRow_.empty() || !RowRequested(request_, y)) return;
+        if (cinfo_.quantize_colors)
+            PaletteToBgr(libraryRow_.data(), palette_, width_, request_.columns, target);
+        else
+            InksToBgr(libraryRow_.data(), invertedInks_, width_, request_.columns, target);
     }
 
 private:
@@ -91,30 +96,36 @@ private:
         const int needed = std::min(y / rowsPerRead + 1, static_cast<int>(cinfo_.total_iMCU_rows) - 1);
         for (; readsDone_ <= needed; ++readsDone_)
             jpeg_read_raw_data(&cinfo_, raw_->Planes(readsDone_), static_cast<JDIMENSION>(rowsPerRead));
-        if (static_cast<size_t>(y) < sampledRows_->size() && (*sampledRows_)[static_cast<size_t>(y)])
-            raw_->Convert(y, target);
+        if (RowRequested(request_, y)) raw_->Convert(y, target);
     }
 
     jpeg_decompress_struct& cinfo_;
+    const TRowRequest& request_;
+    const std::vector<TPaletteEntry>& palette_;
     int width_ = 0;
-    std::vector<uint8_t> cmykRow_;
-    bool adobeInverted_ = false;
+    std::vector<uint8_t> libraryRow_;  // indices or inks, for a sink that asked for colour
+    bool invertedInks_ = false;
     std::optional<TRawYccRows> raw_;
-    const std::vector<bool>* sampledRows_ = nullptr;
     int readsDone_ = 0;
 };
 
+// Whether the sink asked for a format this picture has.
+bool Offered(TRowFormat format, const TPictureHeader& header) {
+    switch (format) {
+        case TRowFormat::Bgr: return true;
+        case TRowFormat::Inks: return header.colours == TStoredColours::Inks || header.colours == TStoredColours::InvertedInks;
+        case TRowFormat::Indexed: return !header.palette.empty();
+    }
+    return false;
+}
+
 }  // namespace
 
-void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, TRowSink& sink) {
-    // A file this large is no photograph: refused before a byte is read.
-    if (size > SIZE_MAX || size > kMaxCompressedBytes) throw EStreamError::OutOfMemory();
+void DecodeJpeg(TStream& stream, uint64_t size, const TDecodeSettings& settings, TPictureSink& sink) {
     JpegDecompressor decompressor;
     JpegStreamSource source;
     jpeg_decompress_struct* cinfo = &decompressor.cinfo;
-    const bool eightBit = settings.OutputDepth == TJPEGPixelFormat::Depth8;
-    const bool smoothing = settings.BlockSmoothing;
-    const bool fewPixels = sink.SamplesFewPixels();
+    const bool eightBit = settings.outputDepth == TJPEGPixelFormat::Depth8;
 
     bool ok = RunGuarded(decompressor.error, [&] {
         decompressor.Create();
@@ -124,7 +135,7 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
         source.keepLeading = false;
         cinfo->scale_num = 1;
         cinfo->scale_denom = 1;
-        cinfo->do_block_smoothing = smoothing ? TRUE : FALSE;
+        cinfo->do_block_smoothing = settings.blockSmoothing ? TRUE : FALSE;
         switch (cinfo->out_color_space) {
             case JCS_GRAYSCALE:
             case JCS_CMYK:
@@ -144,68 +155,52 @@ void DecodeJpeg(TStream& stream, uint64_t size, const TJPEGSettings& settings, T
         jpeg_calc_output_dimensions(cinfo);
     });
     if (!ok) ThrowLibraryError(decompressor.error);
-    const bool gray = cinfo->out_color_space == JCS_GRAYSCALE;
-    const bool fourComponents = cinfo->out_color_space == JCS_CMYK;
-    const TStoredColours colours = gray             ? TStoredColours::Gray
-                                   : !fourComponents ? TStoredColours::Colour
-                                   : cinfo->saw_Adobe_marker ? TStoredColours::InvertedInks
-                                                             : TStoredColours::Inks;
+
     TPictureHeader header;
-    header.colours = colours;
+    header.width = static_cast<int>(cinfo->output_width);
+    header.height = static_cast<int>(cinfo->output_height);
+    header.colours = cinfo->out_color_space == JCS_GRAYSCALE ? TStoredColours::Gray
+                     : cinfo->out_color_space != JCS_CMYK    ? TStoredColours::Colour
+                     : cinfo->saw_Adobe_marker                ? TStoredColours::InvertedInks
+                                                              : TStoredColours::Inks;
     const std::span<const uint8_t> leading = LeadingBytes(source);
     header.orientation = ReadExifOrientation(leading.data(), leading.size());
     header.iccProfile = ReadIccProfile(leading.data(), leading.size());
-    sink.Header(header);
-    const bool inks = fourComponents && sink.TakesInks();
 
-    // For a sink that reads few pixels of a YCbCr picture, the library may stop before upsampling
-    // and colour conversion, so that only the rows or pixels read are converted (the same bytes).
-    // Whether that pays depends on how many the sink reads, which it names once started; so it is
-    // started first, as the library must know before it starts.
-    const int width = static_cast<int>(cinfo->output_width);
-    const int height = static_cast<int>(cinfo->output_height);
-    const bool rawPossible = fewPixels && RawYccRowsHandle(*cinfo);
-    TSampledPixels sampled;
+    // A palette is the library's choice, known once it has started (for an 8-bit colour picture,
+    // after a first pass over it); otherwise the sink is asked first, since reading only part of a
+    // YCbCr picture through the raw component rows must be decided before the library starts.
+    const bool quantized = cinfo->quantize_colors;
+    if (quantized) {
+        ok = RunGuarded(decompressor.error, [&] { jpeg_start_decompress(cinfo); });
+        if (!ok) ThrowLibraryError(decompressor.error);
+        header.palette = LibraryPalette(*cinfo);
+    }
+    const TRowRequest request = sink.Begin(header);
+    if (!Offered(request.format, header)) throw std::logic_error("a sink asked for a pixel format the picture lacks");
+
     TYccConversion conversion = TYccConversion::LibraryRows;
-    if (rawPossible) {
-        sink.Start(width, height, TPixelFormat::pf24bit, {});
-        if (sink.Sampled(sampled.rows, sampled.columns))
-            conversion = ChooseYccConversion(*cinfo, RowShare(sampled, height), ColumnShare(sampled, width));
-    }
-    const bool raw = conversion != TYccConversion::LibraryRows;
-
-    ok = RunGuarded(decompressor.error, [&] {
-        if (raw) cinfo->raw_data_out = TRUE;
-        jpeg_start_decompress(cinfo);
-    });
-    if (!ok) ThrowLibraryError(decompressor.error);
-
-    if (!rawPossible) {
-        std::vector<TPaletteEntry> palette;
-        if (cinfo->colormap != nullptr) {
-            palette.resize(static_cast<size_t>(cinfo->actual_number_of_colors));
-            for (size_t i = 0; i < palette.size(); ++i) {
-                if (gray) {
-                    const uint8_t level = cinfo->colormap[0][i];
-                    palette[i] = {level, level, level};
-                } else {
-                    palette[i] = {cinfo->colormap[2][i], cinfo->colormap[1][i], cinfo->colormap[0][i]};
-                }
-            }
-        }
-        sink.Start(width, height, cinfo->quantize_colors ? TPixelFormat::pf8bit : TPixelFormat::pf24bit,
-                   std::move(palette));
+    if (!quantized) {
+        if (request.format == TRowFormat::Bgr && request.rows != nullptr && request.columns != nullptr &&
+            RawYccRowsHandle(*cinfo))
+            conversion = ChooseYccConversion(*cinfo, RowShare(request, header.height), ColumnShare(request, header.width));
+        ok = RunGuarded(decompressor.error, [&] {
+            if (conversion != TYccConversion::LibraryRows) cinfo->raw_data_out = TRUE;
+            jpeg_start_decompress(cinfo);
+        });
+        if (!ok) ThrowLibraryError(decompressor.error);
     }
 
-    TRowReader reader(*cinfo, raw ? &sampled : nullptr, conversion, inks);
+    TRowReader reader(*cinfo, request, conversion, header.palette);
     TRowReader* const rows = &reader;
-    TRowSink* const target = &sink;
-    // The sink is called between library calls, never from inside one, so a library error never
-    // jumps over its frames.
+    TPictureSink* const target = &sink;
+    const int height = header.height;
+    // The sink is called between library calls, never from inside one, and never raises, so a
+    // library error never jumps over its frames.
     ok = RunGuarded(decompressor.error, [&] {
         for (int y = 0; y < height; ++y) {
             rows->Read(y, target->RowTarget(y));
-            target->RowDone(y);
+            if (!target->RowDone(y)) return;
         }
         jpeg_finish_decompress(cinfo);
     });

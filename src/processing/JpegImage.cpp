@@ -10,6 +10,7 @@
 #include "processing/JpegDecoder.h"
 #include "processing/JpegLibrary.h"
 #include "processing/JpegRowEncoder.h"
+#include "processing/PhotographLimits.h"
 
 namespace kzm {
 
@@ -76,8 +77,8 @@ TBitmap& TJPEGImage::DecodedBitmap() {
     if (!compressed_->Bytes) return picture;
     TMemoryStream& bytes = *compressed_->Bytes;
     bytes.SetPosition(0);
-    TBitmapRowSink sink(picture);
-    DecodeJpeg(bytes, bytes.Size(), settings_, sink);
+    TBitmapSink sink(picture);
+    DecodeJpeg(bytes, bytes.Size(), settings_.Decoding(), sink);
     if (sink.PaletteSet()) Changed();
     return picture;
 }

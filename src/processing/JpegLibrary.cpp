@@ -15,7 +15,8 @@ static void ErrorExit(j_common_ptr cinfo) {
 }
 
 // Warnings and trace messages are dropped, so damage the library can work around never stops an
-// operation; no message text is ever built or printed.
+// operation; the library never builds or prints a message text itself (the text of a fatal error is
+// made afterwards, in ThrowLibraryError).
 static void EmitMessage(j_common_ptr, int) {}
 static void OutputMessage(j_common_ptr) {}
 static void FormatMessage(j_common_ptr, char* buffer) {
@@ -126,7 +127,28 @@ static void TermDestination(j_compress_ptr cinfo) {
 
 void ThrowLibraryError(const JpegErrorManager& manager) {
     if (manager.streamError) std::rethrow_exception(manager.streamError);
-    throw EJPEG(manager.pub.msg_code);
+    const int code = manager.pub.msg_code;
+    switch (code) {
+        case kPictureTooLargeCode:
+            throw EJPEG(code, kPictureTooLargeText, EInvalidGraphic::TFault::TooLarge);
+        case kTooManyScansCode:
+            throw EJPEG(code, "more than " + std::to_string(kMaxScans) + " scans");
+        case JERR_OUT_OF_MEMORY:
+            throw EJPEG(code, "out of memory", EInvalidGraphic::TFault::OutOfMemory);
+        default:
+            break;
+    }
+    // The library's own words for the failure, from its message table; formatted here, in C++
+    // code, with the standard formatter the manager keeps.
+    char text[JMSG_LENGTH_MAX] = {};
+    jpeg_error_mgr library = manager.pub;
+    jpeg_std_error(&library);
+    library.msg_code = code;
+    library.msg_parm = manager.pub.msg_parm;
+    jpeg_common_struct holder{};
+    holder.err = &library;
+    library.format_message(&holder, text);
+    throw EJPEG(code, text);
 }
 
 jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager) {

@@ -1,8 +1,8 @@
 #pragma once
 // Colour profiles that photographs often carry and that the colour decision finds to be sRGB,
 // recognised by their bytes: a photograph that carries one needs neither LittleCMS loaded nor its
-// decision made (about 2.5 ms at the first photograph of a run, more than a 1 MP photograph's
-// whole decoding). The decision for any other profile is LittleCMS's, as before.
+// decision made, which at the first photograph of a run costs more than decoding a small
+// photograph whole. The decision for any other profile is LittleCMS's, as before.
 #include <cstdint>
 #include <vector>
 

@@ -5,29 +5,34 @@
 // code makes are looked up.
 #include <lcms2.h>
 
+#include "processing/LoadedLibrary.h"
+
 namespace kzm {
 
+#define KZM_LCMS_CALLS(CALL)            \
+    CALL(cms, CreateContext)            \
+    CALL(cms, DeleteContext)            \
+    CALL(cms, OpenProfileFromMemTHR)    \
+    CALL(cms, Create_sRGBProfileTHR)    \
+    CALL(cms, CreateRGBProfile)         \
+    CALL(cms, CloseProfile)             \
+    CALL(cms, GetColorSpace)            \
+    CALL(cms, GetDeviceClass)           \
+    CALL(cms, SaveProfileToMem)         \
+    CALL(cms, CreateTransformTHR)       \
+    CALL(cms, DeleteTransform)          \
+    CALL(cms, DoTransform)              \
+    CALL(cms, BuildGamma)               \
+    CALL(cms, BuildParametricToneCurve) \
+    CALL(cms, FreeToneCurve)
+
 struct TLcmsLibrary {
-    decltype(&cmsCreateContext) CreateContext;
-    decltype(&cmsDeleteContext) DeleteContext;
-    decltype(&cmsOpenProfileFromMemTHR) OpenProfileFromMemTHR;
-    decltype(&cmsCreate_sRGBProfileTHR) Create_sRGBProfileTHR;
-    decltype(&cmsCreateRGBProfile) CreateRGBProfile;
-    decltype(&cmsCloseProfile) CloseProfile;
-    decltype(&cmsGetColorSpace) GetColorSpace;
-    decltype(&cmsGetDeviceClass) GetDeviceClass;
-    decltype(&cmsSaveProfileToMem) SaveProfileToMem;
-    decltype(&cmsCreateTransformTHR) CreateTransformTHR;
-    decltype(&cmsDeleteTransform) DeleteTransform;
-    decltype(&cmsDoTransform) DoTransform;
-    decltype(&cmsBuildGamma) BuildGamma;
-    decltype(&cmsBuildParametricToneCurve) BuildParametricToneCurve;
-    decltype(&cmsFreeToneCurve) FreeToneCurve;
+    KZM_LCMS_CALLS(KZM_DECLARE_CALL)
 };
 
-// The library with every call above found, loaded once for the process and never unloaded;
-// nullptr when it is not installed or lacks a call, so that profiles are not used (the pixels are
-// taken as they are) while everything else works.
+// The library with every call above found, loaded once for the process; nullptr when it is not
+// installed or lacks a call, so that profiles are not used (the pixels are taken as they are) while
+// everything else works.
 const TLcmsLibrary* LcmsLibrary();
 
 // The library, for code that runs only once LcmsLibrary() has given it.

@@ -1,17 +1,16 @@
 #include "processing/PhotographReadAhead.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "processing/BatchPlan.h"
 
 namespace kzm {
 
-TPhotographReadAhead::TPhotographReadAhead(std::vector<std::string> paths, int targetHeight, unsigned readers,
-                                           std::function<void()> onRead)
+TPhotographReadAhead::TPhotographReadAhead(std::vector<std::string> paths, int targetHeight, TDecodeSettings decoding,
+                                           unsigned readers, std::function<void()> onRead)
     : paths_(std::move(paths)),
       targetHeight_(targetHeight),
+      decoding_(decoding),
       linesAhead_(kLinesAheadPerReader * std::max(1u, readers)),
       onRead_(std::move(onRead)),
       lines_(paths_.size()) {
@@ -38,22 +37,6 @@ void TPhotographReadAhead::StopReaders() {
     readers_.clear();  // joins each reader once it has finished the photograph in hand
 }
 
-TPhotographReadAhead::TFileState TPhotographReadAhead::StateOf(const std::string& path) {
-    TFileState state;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return state;
-    state.exists = true;
-    state.device = info.st_dev;
-    state.inode = info.st_ino;
-    state.size = info.st_size;
-    state.modifiedSeconds = info.st_mtim.tv_sec;
-    state.modifiedNanoseconds = info.st_mtim.tv_nsec;
-    state.changedSeconds = info.st_ctim.tv_sec;
-    state.changedNanoseconds = info.st_ctim.tv_nsec;
-    state.mode = info.st_mode;
-    return state;
-}
-
 std::optional<size_t> TPhotographReadAhead::NextToRead() const {
     const size_t end = std::min(lines_.size(), taken_ + linesAhead_);
     for (size_t line = taken_; line < end; ++line) {
@@ -66,6 +49,9 @@ std::optional<size_t> TPhotographReadAhead::NextToRead() const {
 }
 
 void TPhotographReadAhead::ReadLines() {
+    // Writing a copy while its photograph is read saves fresh memory, which only the first copy of a
+    // thread needs: later ones find the memory of the one before at hand.
+    bool madeACopy = false;
     std::unique_lock lock(mutex_);
     for (;;) {
         std::optional<size_t> line;
@@ -77,13 +63,14 @@ void TPhotographReadAhead::ReadLines() {
         // The state is taken before the photograph is opened: a change at any moment after it
         // shows when the line is taken.
         const std::string& path = paths_[*line];
-        const TFileState state = StateOf(path);
-        TReducedPhotograph photograph;
+        const TFileState state = FileStateOf(path);
+        TReducedCopy copy;
         std::exception_ptr error;
         try {
-            photograph = ReducePhotograph(path, targetHeight_);
-            // Encoding too is work the window's thread need not do.
-            EncodeAhead(photograph);
+            const TResizeSettings settings{decoding_,
+                                           madeACopy ? TCopyWriting::AfterReading : TCopyWriting::WhileReading};
+            copy = MakeReducedCopy(path, targetHeight_, settings);
+            madeACopy = madeACopy || copy.result.outcome == TResizeOutcome::Written;
         } catch (...) {
             error = std::current_exception();
         }
@@ -91,7 +78,7 @@ void TPhotographReadAhead::ReadLines() {
         lock.lock();
         TLine& read = lines_[*line];
         read.readState = state;
-        read.photograph = std::move(photograph);
+        read.copy = std::move(copy);
         read.error = error;
         read.stage = TLine::TStage::Read;
         lock.unlock();
@@ -101,7 +88,7 @@ void TPhotographReadAhead::ReadLines() {
     }
 }
 
-std::optional<TReducedPhotograph> TPhotographReadAhead::TakeNext() {
+std::optional<TReducedCopy> TPhotographReadAhead::TakeNext() {
     size_t line;
     TLine taken;
     {
@@ -115,12 +102,15 @@ std::optional<TReducedPhotograph> TPhotographReadAhead::TakeNext() {
     // The readers may now start one line further on.
     changed_.notify_all();
 
-    if (StateOf(paths_[line]) != taken.readState) return ReducePhotograph(paths_[line], targetHeight_);
+    if (FileStateOf(paths_[line]) != taken.readState) {
+        taken.copy = TReducedCopy();
+        return MakeReducedCopy(paths_[line], targetHeight_, TResizeSettings{decoding_, TCopyWriting::AfterReading});
+    }
     if (taken.error) std::rethrow_exception(taken.error);
-    return std::move(taken.photograph);
+    return std::move(taken.copy);
 }
 
-TReducedPhotograph TPhotographReadAhead::WaitAndTakeNext() {
+TReducedCopy TPhotographReadAhead::WaitAndTakeNext() {
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return lines_.at(taken_).stage == TLine::TStage::Read; });

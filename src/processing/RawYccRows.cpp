@@ -40,10 +40,11 @@ TYccConversion ChooseYccConversion(const jpeg_decompress_struct& cinfo, double r
     const bool halvedAcross = cinfo.comp_info[0].h_samp_factor == 2;
     const bool halvedDown = cinfo.comp_info[0].v_samp_factor == 2;
     constexpr double library = 1.0;
+    // Chroma halved down only is a filter like 4:2:2's, down the columns instead of across.
     const double sampled = rowShare * columnShare *
-                           (!halvedAcross ? kSampledPixelFull
-                            : halvedDown  ? kSampledPixelHalvedBoth
-                                          : kSampledPixelHalvedAcross);
+                           (halvedAcross && halvedDown  ? kSampledPixelHalvedBoth
+                            : halvedAcross || halvedDown ? kSampledPixelHalvedAcross
+                                                         : kSampledPixelFull);
     const double wholeRows = YccRowVectorsAvailable() ? rowShare * kWholeRowPixel : sampled;
     if (library <= sampled && library <= wholeRows) return TYccConversion::LibraryRows;
     return wholeRows < sampled ? TYccConversion::WholeRows : TYccConversion::SampledPixels;
@@ -58,7 +59,7 @@ bool RawYccRowsHandle(const jpeg_decompress_struct& cinfo) {
     for (int i = 1; i < 3; ++i)
         if (c[i].h_samp_factor != 1 || c[i].v_samp_factor != 1) return false;
     const int h = c[0].h_samp_factor, v = c[0].v_samp_factor;
-    const bool layout = (h == 1 && v == 1) || (h == 2 && v == 1) || (h == 2 && v == 2);
+    const bool layout = (h == 1 && v == 1) || (h == 2 && v == 1) || (h == 2 && v == 2) || (h == 1 && v == 2);
     // Chroma rows of one or two samples the library widens by repeating each sample, not by its
     // triangle filter: those pictures are left to it.
     if (h == 2 && c[1].downsampled_width <= 2) return false;
@@ -129,11 +130,13 @@ void TRawYccRows::SetColumns(const std::vector<int>& columns, int width, TYccCon
 namespace {
 
 // The planned columns of one row, for one chroma layout (known at compile time, so the loop has no
-// layout tests): chroma at full size, halved across, or halved across and down.
+// layout tests): chroma at full size, halved across, halved across and down, or halved down only.
+// downRounding: for chroma halved down only, the filter's rounding of this row (+1 for a luma row
+// whose farther chroma row is above it, +2 below: h1v2_fancy_upsample).
 template <bool kHalvedAcross, bool kHalvedDown>
 void ConvertRow(const uint8_t* luma, const uint8_t* const nearer[2], const uint8_t* const farther[2],
                 const int32_t* lumaColumns, const int32_t* nearerColumns, const int32_t* fartherColumns,
-                const int32_t* rounding, size_t count, uint8_t* bgr) {
+                const int32_t* rounding, int32_t downRounding, size_t count, uint8_t* bgr) {
     const uint8_t* const cbNear = nearer[0];
     const uint8_t* const crNear = nearer[1];
     const uint8_t* const cbFar = farther[0];
@@ -141,9 +144,13 @@ void ConvertRow(const uint8_t* luma, const uint8_t* const nearer[2], const uint8
     for (size_t i = 0; i < count; ++i) {
         const int32_t x = lumaColumns[i];
         int32_t cb, cr;
-        if constexpr (!kHalvedAcross) {
+        if constexpr (!kHalvedAcross && !kHalvedDown) {
             cb = cbNear[x];
             cr = crNear[x];
+        } else if constexpr (!kHalvedAcross) {
+            // Down only: 3/4 of the nearer row's sample, 1/4 of the farther row's.
+            cb = (3 * cbNear[x] + cbFar[x] + downRounding) >> 2;
+            cr = (3 * crNear[x] + crFar[x] + downRounding) >> 2;
         } else {
             const int32_t cx = nearerColumns[i], nx = fartherColumns[i], r = rounding[i];
             if constexpr (!kHalvedDown) {
@@ -173,22 +180,25 @@ void TRawYccRows::Convert(int y, uint8_t* bgr) {
     const int farRow = halvedDown_ ? ((y & 1) ? cy + 1 : cy - 1) : cy;
     const uint8_t* const nearer[2] = {ChromaRow(1, cy), ChromaRow(2, cy)};
     const uint8_t* const farther[2] = {ChromaRow(1, farRow), ChromaRow(2, farRow)};
+    const int32_t downRounding = (y & 1) ? 2 : 1;
     if (wholeRows_) {
-        const TYccRowChroma chroma{nearer[0], nearer[1], farther[0], farther[1], chromaWidth_, halvedAcross_ != 0,
-                                   halvedDown_ != 0};
+        const TYccRowChroma chroma{nearer[0], nearer[1],         farther[0],        farther[1],
+                                   chromaWidth_, halvedAcross_ != 0, halvedDown_ != 0, static_cast<int16_t>(downRounding)};
         ConvertYccRow(luma, chroma, width_, scratch_.data(), bgr);
         return;
     }
     const size_t count = lumaColumns_.size();
     const int32_t* const columns = lumaColumns_.data();
-    if (!halvedAcross_)
-        ConvertRow<false, false>(luma, nearer, farther, columns, nullptr, nullptr, nullptr, count, bgr);
+    if (!halvedAcross_ && !halvedDown_)
+        ConvertRow<false, false>(luma, nearer, farther, columns, nullptr, nullptr, nullptr, 0, count, bgr);
+    else if (!halvedAcross_)
+        ConvertRow<false, true>(luma, nearer, farther, columns, nullptr, nullptr, nullptr, downRounding, count, bgr);
     else if (!halvedDown_)
         ConvertRow<true, false>(luma, nearer, farther, columns, nearerColumns_.data(), fartherColumns_.data(),
-                                rounding_.data(), count, bgr);
+                                rounding_.data(), 0, count, bgr);
     else
         ConvertRow<true, true>(luma, nearer, farther, columns, nearerColumns_.data(), fartherColumns_.data(),
-                               rounding_.data(), count, bgr);
+                               rounding_.data(), 0, count, bgr);
 }
 
 }  // namespace kzm

@@ -14,6 +14,9 @@
 //     farther sample, rounding alternately down and up (+1, +2);
 //   - chroma halved both ways (4:2:0): h2v2_fancy_upsample, the same filter down the columns at 4
 //     times the scale, then across (+8, +7);
+//   - chroma halved down only (4:4:0, as a camera's 4:2:2 photograph turned losslessly gives):
+//     h1v2_fancy_upsample, the filter down the columns, rounding +1 for a luma row whose farther
+//     chroma row is above it and +2 below;
 //   - chroma rows of one or two samples, which that upsampler widens by repetition instead, are
 //     left to the library (RawYccRowsHandle);
 //   - colour: build_ycc_rgb_table and ycc_rgb_convert in jdcolor.c (16 fraction bits, each table
@@ -33,8 +36,8 @@
 namespace kzm {
 
 // True for the layouts handled here: three components stored as YCbCr, decoded to blue, green,
-// red at full scale, chroma at full size or halved across (4:2:2) or both ways (4:2:0), the
-// library's default (fancy) upsampling. Asked after the header is read.
+// red at full scale, chroma at full size or halved across (4:2:2), both ways (4:2:0) or down
+// (4:4:0), the library's default (fancy) upsampling. Asked after the header is read.
 bool RawYccRowsHandle(const jpeg_decompress_struct& cinfo);
 
 // How the pixels of a YCbCr picture that the sink reads only in part are made:

@@ -61,6 +61,16 @@ __attribute__((target("avx2"))) inline __m256i HalvedChroma(const int16_t* sums,
     return _mm256_set_m128i(_mm_unpackhi_epi16(even, odd), _mm_unpacklo_epi16(even, odd));
 }
 
+// 16 chroma values (int16) of chroma halved down only: (3 x the nearer row's sample + the farther
+// row's + the row's rounding) >> 2.
+__attribute__((target("avx2"))) inline __m256i ChromaHalvedDown(const uint8_t* nearer, const uint8_t* farther,
+                                                                __m256i rounding) {
+    const __m256i n = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nearer)));
+    const __m256i f = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(farther)));
+    const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(n, 1), n), f);
+    return _mm256_srai_epi16(_mm256_add_epi16(sum, rounding), 2);
+}
+
 // The three colour terms of 8 pixels, in 32 bits as the library computes them.
 __attribute__((target("avx2"))) inline void Terms(__m256i cb, __m256i cr, __m256i& blue, __m256i& green,
                                                   __m256i& red) {
@@ -138,6 +148,7 @@ __attribute__((target("avx2"))) void ConvertRowAvx2(const uint8_t* luma, const T
     }
     const __m128i left = _mm_set1_epi16(rounding.left);
     const __m128i right = _mm_set1_epi16(rounding.right);
+    const __m256i down = _mm256_set1_epi16(chroma.downRounding);
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)));
@@ -145,6 +156,9 @@ __attribute__((target("avx2"))) void ConvertRowAvx2(const uint8_t* luma, const T
         if (chroma.halvedAcross) {
             cb = HalvedChroma(cbSums, x, left, right);
             cr = HalvedChroma(crSums, x, left, right);
+        } else if (chroma.halvedDown) {
+            cb = ChromaHalvedDown(chroma.cbNearer + x, chroma.cbFarther + x, down);
+            cr = ChromaHalvedDown(chroma.crNearer + x, chroma.crFarther + x, down);
         } else {
             cb = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chroma.cbNearer + x)));
             cr = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chroma.crNearer + x)));
@@ -161,6 +175,9 @@ __attribute__((target("avx2"))) void ConvertRowAvx2(const uint8_t* luma, const T
             const int32_t r = leftPixel ? rounding.left : rounding.right;
             cb = (3 * cbSums[c] + cbSums[neighbour] + r) >> 4;
             cr = (3 * crSums[c] + crSums[neighbour] + r) >> 4;
+        } else if (chroma.halvedDown) {
+            cb = (3 * chroma.cbNearer[x] + chroma.cbFarther[x] + chroma.downRounding) >> 2;
+            cr = (3 * chroma.crNearer[x] + chroma.crFarther[x] + chroma.downRounding) >> 2;
         } else {
             cb = chroma.cbNearer[x];
             cr = chroma.crNearer[x];

@@ -24,6 +24,8 @@ struct TYccRowChroma {
     int width;
     bool halvedAcross;
     bool halvedDown;
+    // For chroma halved down only: the filter's rounding of this row, 1 or 2 (see RawYccRows.h).
+    int16_t downRounding;
 };
 
 // Converts the `width` pixels of one row: luma (readable up to 32 bytes beyond `width`) and its

@@ -1,34 +1,37 @@
 #include "window/CommandLine.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
+#include "platform/PhotographFormat.h"
 #include "platform/ProgramVersion.h"
+#include "processing/ResizeJob.h"
 
 namespace kzm {
 namespace {
 
 void PrintUsage(std::FILE* stream) {
-    std::fputs(
-        "Usage: kzmresize [PHOTO|FOLDER]...\n"
-        "Opens the Kelzamor Photograph Resizer window. Its Resize writes a copy of each\n"
-        "listed JPEG, HEIC/HEIF or AVIF photograph taller than 400 pixels, exactly 400\n"
-        "pixels high, beside it as the JPEG file NAME_kzm.jpg (NAME: the file name up to\n"
-        "its first '.').\n"
-        "\n"
-        "The window starts with the photographs named here listed, in the order given, with\n"
-        "their full paths: each PHOTO (a JPEG, HEIC/HEIF or AVIF file, by its name or its\n"
-        "first bytes), and each FOLDER's photographs (.jpg, .jpe, .jpeg, .heic, .heif,\n"
-        ".hif, .avif, any case; not those in its subfolders, nor copies named *_kzm.jpg)\n"
-        "in name order with numbers by value (IMG_2 before IMG_10). Other files and names\n"
-        "of nothing are passed over.\n"
-        "\n"
-        "  -h, --help     show this text and exit\n"
-        "      --version  show the version and exit\n"
-        "  --             the arguments after it are names, even those beginning with '-'\n"
-        "\n"
-        "Qt's own options, such as -platform NAME, are understood too.\n",
-        stream);
+    const std::string height = std::to_string(kTargetHeight);
+    std::fprintf(stream,
+                 "Usage: kzmresize [PHOTO|FOLDER]...\n"
+                 "Opens the Kelzamor Photograph Resizer window. Its Resize writes a copy of each\n"
+                 "listed photograph taller than %s pixels, exactly %s pixels high, beside it as\n"
+                 "the JPEG file NAME_kzm.jpg (NAME: the file name up to its first '.').\n"
+                 "\n"
+                 "The window starts with the photographs named here listed, in the order given, with\n"
+                 "their full paths: each PHOTO (a photograph by its name or its first bytes), and\n"
+                 "each FOLDER's photographs (%s, any case;\n"
+                 "not those in its subfolders, nor copies named *_kzm.jpg) in name order with\n"
+                 "numbers by value (IMG_2 before IMG_10). Other files and names of nothing are\n"
+                 "passed over.\n"
+                 "\n"
+                 "  -h, --help     show this text and exit\n"
+                 "      --version  show the version and exit\n"
+                 "  --             the arguments after it are names, even those beginning with '-'\n"
+                 "\n"
+                 "Qt's own options, such as -platform NAME, are understood too.\n",
+                 height.c_str(), height.c_str(), PhotographExtensionList().c_str());
 }
 
 }  // namespace

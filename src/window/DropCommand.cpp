@@ -36,23 +36,16 @@ std::vector<std::string> LocalPaths(const QMimeData* data) {
     return paths;
 }
 
-// Sets the action a drop finishes with, even one the source did not propose: the source learns it
-// from the answer to the drag. The toolkit's setDropAction would turn an action the source did
-// not offer into the source's own proposal, so the field is set through a class that may name it.
-class TDropAnswer : public QDropEvent {
-public:
-    static void Set(QDropEvent& event, Qt::DropAction action) { event.*(&TDropAnswer::m_dropAction) = action; }
-};
-
-// Accepts the drag when the window takes input and it carries local files, always as a copy of
-// the paths, whatever the source proposes: a file manager proposes a move when Shift is held and a
-// link when Ctrl+Shift is, but the program never moves or links anything, and after a move the
-// source would delete the photographs. Returns whether it accepted.
+// Accepts the drag when the window takes input, it carries local files and the source lets them be
+// copied, always as a copy of the paths, whatever the source proposes: the program never moves or
+// links anything, and after a move the source would delete the photographs. A drag that offers only
+// a move or a link (a file manager offers nothing else while Shift, or Ctrl+Shift, is held) is
+// refused: the answer can only be an action the source offered. Returns whether it accepted.
 bool TakeDrag(const TForm1& form, QDropEvent* event) {
     event->ignore();
     if (form.Busy() || LocalPaths(event->mimeData()).empty()) return false;
-    if (!(event->possibleActions() & (Qt::CopyAction | Qt::MoveAction | Qt::LinkAction))) return false;
-    TDropAnswer::Set(*event, Qt::CopyAction);
+    if (!(event->possibleActions() & Qt::CopyAction)) return false;
+    event->setDropAction(Qt::CopyAction);
     event->accept();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Processors.h"
+#include "processing/JpegSettings.h"
 #include "processing/PhotographReadAhead.h"
 #include "processing/ResizeJob.h"
 #include "window/BusyWindow.h"
@@ -29,30 +30,32 @@ void TForm1::Button2Click(QObject*) {
     for (int line = 0; line < count; ++line) paths.push_back(QFile::encodeName(Memo1->Lines()[line]).toStdString());
 
     // The batch is what a plain loop of ResizePhotograph over the lines would do, on every
-    // processor: reader threads read and reduce the photographs a few lines ahead, and this thread
-    // takes them in list order and, for each line, saves the copy and then updates the status
-    // line. Meanwhile the window is painted but takes no input. A failure to save leaves as an
-    // exception, ending the batch at its line: what was read ahead is dropped and the readers
-    // have ended before it leaves; the application's dispatch then shows it.
+    // processor: reader threads make the copies a few lines ahead, each in a file that has no name
+    // yet, and this thread takes them in list order and, for each line, gives the copy its name and
+    // then updates the status line. Meanwhile the window is painted but takes no input. A failure to
+    // save leaves as an exception, ending the batch at its line: what was made ahead is dropped
+    // (files without a name vanish) and the readers have ended before it leaves; the application's
+    // dispatch then shows it.
     {
         // The desktop's progress for the program (its task-bar button or dock icon), from 0 to the
         // whole batch; it goes away when the batch ends, however it ends.
         TLauncherProgress progress(QString::fromLatin1(kDesktopFileName));
         progress.Show(0);
         TBusyWindow busy(*this);
-        TPhotographReadAhead ahead(std::move(paths), kTargetHeight, ResizeThreads ? ResizeThreads : AvailableProcessors(),
-                                   [&busy] { busy.Wake(); });
+        // Decoded as the window's pictures are, for the screen the program started on.
+        TPhotographReadAhead ahead(std::move(paths), kTargetHeight, DefaultJPEGSettings.Decoding(),
+                                   ResizeThreads ? ResizeThreads : AvailableProcessors(), [&busy] { busy.Wake(); });
         for (int line = 0; line < count; ++line) {
-            std::optional<TReducedPhotograph> photograph;
+            std::optional<TReducedCopy> copy;
             // Until the first line is done the window shows what it showed at the click, with no
             // turn of the event loop, so that the status line's first paint in a batch is its first
             // "Resizing - please wait...". From then on the window has a turn at every line.
             if (line == 0)
-                photograph = ahead.WaitAndTakeNext();
+                copy = ahead.WaitAndTakeNext();
             else
-                busy.WaitUntil([&] { return (photograph = ahead.TakeNext()).has_value(); });
+                busy.WaitUntil([&] { return (copy = ahead.TakeNext()).has_value(); });
             // The outcome (written, passed over) is not told to the user.
-            (void)SaveReducedCopy(*photograph);
+            (void)NameReducedCopy(*copy);
             ahead.SavedTaken();
             StatusBar1->SetSimpleText(QStringLiteral("Resizing - please wait..."));
             progress.Show(static_cast<double>(line + 1) / count);

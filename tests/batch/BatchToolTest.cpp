@@ -23,12 +23,13 @@ TEST(BatchTool, ReportsEveryPhotographAndFailsOnlyOnFailures) {
     int status = -1;
     const std::string out =
         Batch(test::Quoted(dir.File("tall.jpg")) + " " + test::Quoted(dir.File("short.jpg")) + " " +
-                  test::Quoted(dir.File("broken.jpg")),
+                  test::Quoted(dir.File("broken.jpg")) + " " + test::Quoted(dir.File("missing.jpg")),
               &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find(dir.File("tall.jpg") + ": written " + dir.File("tall_kzm.jpg")), std::string::npos) << out;
     EXPECT_NE(out.find(dir.File("short.jpg") + ": passed over (not taller than 400 pixels)"), std::string::npos) << out;
-    EXPECT_NE(out.find(dir.File("broken.jpg") + ": passed over (cannot be read)"), std::string::npos) << out;
+    EXPECT_NE(out.find(dir.File("broken.jpg") + ": passed over (not a photograph)"), std::string::npos) << out;
+    EXPECT_NE(out.find(dir.File("missing.jpg") + ": passed over (cannot be read)"), std::string::npos) << out;
     EXPECT_TRUE(fs::exists(dir.File("tall_kzm.jpg")));
     EXPECT_LT(out.find("tall.jpg"), out.find("short.jpg"));
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/CopyName.h"
 #include "processing/BatchPlan.h"
 #include "batch/ParallelBatch.h"
 #include "batch/ProgressBar.h"
@@ -97,13 +98,13 @@ TEST(ParallelBatch, DeliversInInputOrderWhateverOrderJobsFinish) {
     std::vector<size_t> delivered;
     size_t lastProgress = 0;
     TBatchCallbacks callbacks;
-    callbacks.run = [&](size_t job) {
+    callbacks.run = [&](size_t job, size_t) {
         const int now = ++running;
         for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(job < 3 ? 60 : 5));
         --running;
-        return TJobReport{"job " + std::to_string(job), job == 7, {}};
+        return TJobReport{"job " + std::to_string(job), job == 7, false, {}};
     };
     callbacks.deliver = [&](size_t job, const TJobReport& report) {
         EXPECT_EQ(report.line, "job " + std::to_string(job));
@@ -129,7 +130,7 @@ TEST(ParallelBatch, JobsOfOneChainNeverOverlapAndKeepTheirOrder) {
     std::vector<size_t> orderA;
     std::mutex mutex;
     TBatchCallbacks callbacks;
-    callbacks.run = [&](size_t job) {
+    callbacks.run = [&](size_t job, size_t) {
         if (job % 2 == 0) {
             EXPECT_EQ(++inChainA, 1);
             {
@@ -139,7 +140,7 @@ TEST(ParallelBatch, JobsOfOneChainNeverOverlapAndKeepTheirOrder) {
             std::this_thread::sleep_for(std::chrono::milliseconds(job == 0 ? 40 : 2));
             --inChainA;
         }
-        return TJobReport{std::to_string(job), false, {}};
+        return TJobReport{std::to_string(job), false, false, {}};
     };
     callbacks.deliver = [](size_t, const TJobReport&) {};
     RunBatch(chains, 5, 3, callbacks);

@@ -16,6 +16,7 @@
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
 #include "robustness/BrokenFixtures.h"
+#include "support/ReducedPicture.h"
 #include "support/TestSupport.h"
 
 namespace kzm {
@@ -26,17 +27,19 @@ using test::PixelBytes;
 using test::TempDir;
 
 struct TJobResult {
-    TReducedPhotograph photograph;
+    TBitmap reduced;            // the copy's picture, in sRGB, before it was encoded
     std::vector<uint8_t> copy;  // the copy's bytes
 };
 
+// The job's copy of the photograph, and its picture as the job's pieces make it, which the copy
+// must be the encoding of.
 TJobResult RunJob(const std::vector<uint8_t>& jpeg) {
     TempDir dir;
     test::WriteFileBytes(dir.File("photo.jpg"), jpeg);
-    TJobResult result{ReducePhotograph(dir.File("photo.jpg"), 400), {}};
-    EXPECT_EQ(result.photograph.outcome, TResizeOutcome::Written);
-    if (SaveReducedCopy(result.photograph).outcome == TResizeOutcome::Written)
-        result.copy = test::ReadFileBytes(dir.File("photo_kzm.jpg"));
+    TJobResult result{test::ReducedPicture(dir.File("photo.jpg")), {}};
+    EXPECT_EQ(ResizePhotograph(dir.File("photo.jpg"), 400).outcome, TResizeOutcome::Written);
+    result.copy = test::ReadFileBytes(dir.File("photo_kzm.jpg"));
+    EXPECT_TRUE(result.copy == test::EncodeJpeg(result.reduced, 100));
     return result;
 }
 
@@ -150,9 +153,9 @@ TEST(ColourJob, WideGamutPhotographsAreConvertedAfterResampling) {
     for (const auto& c : cases) {
         const TJobResult converted = RunJob(fixtures::WithIccProfile(photo, c.profile, c.chunkSize));
         const std::vector<uint8_t> expected =
-            FloatingPointSrgb(c.profile, PixelBytes(plain.photograph.reduced), false, false);
-        EXPECT_LE(LargestDifference(PixelBytes(converted.photograph.reduced), expected), 1) << c.name;
-        EXPECT_GE(LargestDifference(PixelBytes(converted.photograph.reduced), PixelBytes(plain.photograph.reduced)), 10)
+            FloatingPointSrgb(c.profile, PixelBytes(plain.reduced), false, false);
+        EXPECT_LE(LargestDifference(PixelBytes(converted.reduced), expected), 1) << c.name;
+        EXPECT_GE(LargestDifference(PixelBytes(converted.reduced), PixelBytes(plain.reduced)), 10)
             << c.name << ": hardly converted";
         EXPECT_EQ(Layout(converted.copy), Layout(plain.copy)) << c.name;
     }
@@ -225,8 +228,8 @@ TEST(ColourJob, CmykPhotographsWithAProfileAreConvertedThroughIt) {
         const std::vector<uint8_t> inks = DecodeInks(photo, width, height);
         const std::vector<uint8_t> expected =
             FloatingPointSrgb(press, ResampledInks(inks, width, height), true, c.options.adobeMarker);
-        EXPECT_LE(LargestDifference(PixelBytes(converted.photograph.reduced), expected), 1) << c.name;
-        EXPECT_GE(LargestDifference(PixelBytes(converted.photograph.reduced), PixelBytes(plain.photograph.reduced)), 10)
+        EXPECT_LE(LargestDifference(PixelBytes(converted.reduced), expected), 1) << c.name;
+        EXPECT_GE(LargestDifference(PixelBytes(converted.reduced), PixelBytes(plain.reduced)), 10)
             << c.name << ": no different from plain inversion";
         EXPECT_EQ(Layout(converted.copy), Layout(plain.copy)) << c.name;
     }

@@ -14,8 +14,10 @@
 #include "processing/JpegLibrary.h"
 #include "processing/RawYccRows.h"
 #include "processing/Resampler.h"
+#include "processing/CopyWriter.h"
 #include "processing/ResizeJob.h"
 #include "robustness/BrokenFixtures.h"
+#include "support/JpegFiles.h"
 #include "support/TestSupport.h"
 
 namespace kzm {
@@ -193,31 +195,34 @@ TEST_P(StreamedJob, EqualsDecodingTheWholePhotographFirst) {
         {"420-restarts-progressive",
          test::EncodeWithLibjpeg({.width = 640, .height = 481, .progressive = true, .restartInterval = 3}),
          TJPEGPixelFormat::Depth24},
-        {"440-left-to-the-library", test::EncodeWithLibjpeg({.width = 400, .height = 900, .lumaSampling = {1, 2}}),
+        {"440-odd", test::EncodeWithLibjpeg({.width = 400, .height = 901, .lumaSampling = {1, 2}}),
+         TJPEGPixelFormat::Depth24},
+        {"440-restarts", test::EncodeWithLibjpeg({.width = 333, .height = 1203, .restartInterval = 2, .lumaSampling = {1, 2}}),
          TJPEGPixelFormat::Depth24},
     };
-    const TJPEGSettings saved = DefaultJPEGSettings;
     for (const auto& c : cases) {
-        DefaultJPEGSettings.OutputDepth = c.depth;
+        TDecodeSettings decoding;
+        decoding.outputDepth = c.depth;
         test::TempDir dir;
         const std::string name = std::string(c.name) + ".jpg";
         test::WriteFileBytes(dir.File(name), c.bytes);
 
         TBitmap whole;
-        ASSERT_TRUE(LoadJpegFile(whole, dir.Path().string() + "/", name)) << c.name;
+        ASSERT_TRUE(LoadJpegFile(whole, dir.Path().string() + "/", name, decoding)) << c.name;
         ASSERT_GT(whole.Height(), 400) << c.name;
         TBitmap reduced = SizedPicture(ReducedWidth(400, whole.Width(), whole.Height()), 400);
         ResampleBitmap(whole, reduced);
-        ASSERT_TRUE(SaveJpegFile(reduced, dir.Path().string() + "/", "expected.jpg", kOutputQuality)) << c.name;
+        ASSERT_TRUE(SaveJpegFile(reduced, dir.Path().string() + "/", "expected.jpg", kCopyQuality)) << c.name;
 
         if (std::string(c.name) == "exif-after-128-kb") {
             ASSERT_EQ(whole.Width(), 700) << "the orientation was not found";
         }
-        const TResizeResult result = ResizePhotograph(dir.File(name), 400);
-        ASSERT_EQ(result.outcome, TResizeOutcome::Written) << c.name;
-        EXPECT_EQ(test::ReadFileBytes(result.outputPath), test::ReadFileBytes(dir.File("expected.jpg"))) << c.name;
+        for (const TCopyWriting writing : {TCopyWriting::WhileReading, TCopyWriting::AfterReading}) {
+            const TResizeResult result = ResizePhotograph(dir.File(name), 400, TResizeSettings{decoding, writing});
+            ASSERT_EQ(result.outcome, TResizeOutcome::Written) << c.name;
+            EXPECT_EQ(test::ReadFileBytes(result.outputPath), test::ReadFileBytes(dir.File("expected.jpg"))) << c.name;
+        }
     }
-    DefaultJPEGSettings = saved;
 }
 
 // Noise, encoded with the library directly in the given chroma layout at a middling quality, so
@@ -258,23 +263,18 @@ std::vector<uint8_t> EncodeNoise(int width, int height, int lumaAcross, int luma
 
 // Reads every pixel of every row, while naming them as sampled, so that the decoder makes each
 // one the way it is told to.
-class EveryPixelSink : public TRowSink {
+class EveryPixelSink : public TPictureSink {
 public:
-    void Start(int width, int height, TPixelFormat, std::vector<TPaletteEntry>) override {
-        width_ = width;
-        rows_.assign(static_cast<size_t>(height), true);
-        columns_.resize(static_cast<size_t>(width));
-        for (int x = 0; x < width; ++x) columns_[static_cast<size_t>(x)] = x;
-        pixels.assign(static_cast<size_t>(width) * height * 3, 0);
+    TRowRequest Begin(const TPictureHeader& picture) override {
+        width_ = picture.width;
+        rows_.assign(static_cast<size_t>(picture.height), true);
+        columns_.resize(static_cast<size_t>(picture.width));
+        for (int x = 0; x < picture.width; ++x) columns_[static_cast<size_t>(x)] = x;
+        pixels.assign(static_cast<size_t>(picture.width) * picture.height * 3, 0);
+        return {TRowFormat::Bgr, &rows_, &columns_};
     }
-    uint8_t* RowTarget(int y) override { return pixels.data() + static_cast<size_t>(y) * width_ * 3; }
-    void RowDone(int) override {}
-    bool SamplesFewPixels() const override { return true; }
-    bool Sampled(const std::vector<bool>*& rows, const std::vector<int>*& columns) const override {
-        rows = &rows_;
-        columns = &columns_;
-        return true;
-    }
+    uint8_t* RowTarget(int y) noexcept override { return pixels.data() + static_cast<size_t>(y) * width_ * 3; }
+    bool RowDone(int) noexcept override { return true; }
     std::vector<uint8_t> pixels;
 
 private:
@@ -287,7 +287,7 @@ private:
 // layout, at widths around the 16-pixel steps of the whole-row conversion, where its last pixels
 // are made one at a time, and at the picture's edges, where the chroma filter repeats the edge.
 TEST(YccConversion, EveryPixelEqualsTheLibrarysOwnConversion) {
-    for (const auto& [across, down] : {std::pair{1, 1}, {2, 1}, {2, 2}}) {
+    for (const auto& [across, down] : {std::pair{1, 1}, {2, 1}, {2, 2}, {1, 2}}) {
         for (const int width : {6, 15, 16, 17, 31, 32, 33, 47, 50, 257}) {
             const std::vector<uint8_t> jpeg = EncodeNoise(width, 37, across, down);
             const auto decode = [&](TYccConversion conversion) {
@@ -296,7 +296,7 @@ TEST(YccConversion, EveryPixelEqualsTheLibrarysOwnConversion) {
                 stream.WriteBuffer(jpeg.data(), jpeg.size());
                 stream.SetPosition(0);
                 EveryPixelSink sink;
-                DecodeJpeg(stream, stream.Size(), DefaultJPEGSettings, sink);
+                DecodeJpeg(stream, stream.Size(), TDecodeSettings{}, sink);
                 SetYccConversion(std::nullopt);
                 return sink.pixels;
             };
@@ -313,11 +313,7 @@ TEST(YccConversion, EveryPixelEqualsTheLibrarysOwnConversion) {
 // picture gray); the same bytes in a file whose size said more (it shrank after it was opened, or
 // could not be read) are the library's file-read error, never a picture made of whatever came.
 TEST(StreamedFile, AFileThatEndsBeforeItsSizeIsAReadError) {
-    class CountingSink : public TRowSink {
-    public:
-        void Start(int width, int, TPixelFormat, std::vector<TPaletteEntry>) override { row.resize(size_t(width) * 3); }
-        uint8_t* RowTarget(int) override { return row.data(); }
-        void RowDone(int) override { ++rows; }
+    struct CountingRows {
         std::vector<uint8_t> row;
         int rows = 0;
     };
@@ -331,15 +327,15 @@ TEST(StreamedFile, AFileThatEndsBeforeItsSizeIsAReadError) {
         JpegDecompressor decompressor;
         JpegStreamSource source;
         jpeg_decompress_struct* cinfo = &decompressor.cinfo;
-        CountingSink sink;
+        CountingRows sink;
         JSAMPROW row = nullptr;
         const bool ok = RunGuarded(decompressor.error, [&] {
             decompressor.Create();
             AttachStreamSource(cinfo, source, stream, claimed);
             jpeg_read_header(cinfo, TRUE);
             jpeg_start_decompress(cinfo);
-            sink.Start(static_cast<int>(cinfo->output_width), 0, TPixelFormat::pf24bit, {});
-            row = sink.RowTarget(0);
+            sink.row.resize(size_t{cinfo->output_width} * 3);
+            row = sink.row.data();
             while (cinfo->output_scanline < cinfo->output_height) sink.rows += jpeg_read_scanlines(cinfo, &row, 1);
             jpeg_finish_decompress(cinfo);
         });

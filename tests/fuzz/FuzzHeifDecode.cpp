@@ -13,8 +13,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "processing/HeifDecoder.h"
-#include "processing/Resampler.h"
-#include "processing/RowSink.h"
+#include "processing/PictureSink.h"
+#include "processing/Reducer.h"
 
 namespace {
 
@@ -33,26 +33,22 @@ bool SmallEnough(const uint8_t* data, size_t size) {
     return small;
 }
 
-// The job's sink without the job: rows to the resampler, which names the few pixels it reads.
-class ResamplingSink : public kzm::TRowSink {
+// The job's reduction without the rest of the job: rows to the reducer, which names the few pixels
+// it reads.
+class ReducingSink : public kzm::TPictureSink {
 public:
-    void Start(int width, int height, kzm::TPixelFormat, std::vector<kzm::TPaletteEntry>) override {
-        reduced_.SetHeight(16);
-        reduced_.SetWidth(width < 16 ? width : 16);
-        resampler_.emplace(width, height, 1, reduced_);
+    kzm::TRowRequest Begin(const kzm::TPictureHeader& picture) override {
+        reducer_.emplace(picture, 16, kzm::TRowFormat::Bgr, false);
+        return reducer_->Request();
     }
-    uint8_t* RowTarget(int) override { return resampler_->NextRow(); }
-    void RowDone(int) override { resampler_->RowDone(); }
-    bool SamplesFewPixels() const override { return true; }
-    bool Sampled(const std::vector<bool>*& rows, const std::vector<int>*& columns) const override {
-        rows = &resampler_->SampledRows();
-        columns = &resampler_->SampledColumns();
+    uint8_t* RowTarget(int) noexcept override { return reducer_->RowTarget(); }
+    bool RowDone(int) noexcept override {
+        reducer_->RowDone();
         return true;
     }
 
 private:
-    kzm::TBitmap reduced_;
-    std::optional<kzm::TRowStreamResampler> resampler_;
+    std::optional<kzm::TReducer> reducer_;
 };
 
 template <class Sink>
@@ -61,7 +57,7 @@ void Decode(const uint8_t* data, size_t size, Sink& sink) {
     input.WriteBuffer(data, size);
     input.SetPosition(0);
     try {
-        kzm::DecodeHeif(input, size, sink);
+        kzm::DecodeHeif(input, size, kzm::TDecodeSettings{}, sink);
     } catch (const kzm::Exception&) {
     }
 }
@@ -71,9 +67,9 @@ void Decode(const uint8_t* data, size_t size, Sink& sink) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!SmallEnough(data, size)) return 0;
     kzm::TBitmap picture;
-    kzm::TBitmapRowSink whole(picture);
+    kzm::TBitmapSink whole(picture);
     Decode(data, size, whole);
-    ResamplingSink reduced;
+    ReducingSink reduced;
     Decode(data, size, reduced);
     return 0;
 }

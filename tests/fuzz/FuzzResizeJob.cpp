@@ -8,6 +8,7 @@
 // green, red, cannot repeat: its copy is checked for its size only.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "platform/ReplacingFileStream.h"
 #include "platform/Streams.h"
 #include "processing/ColourConversionCache.h"
+#include "processing/CopyWriter.h"
 #include "processing/JpegDecoder.h"
 #include "processing/JpegImage.h"
 #include "processing/Orientation.h"
@@ -71,13 +73,13 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 }
 
 // The whole picture kept, and what its samples stand for.
-class WholePicture : public kzm::TBitmapRowSink {
+class WholePicture : public kzm::TBitmapSink {
 public:
-    explicit WholePicture(kzm::TBitmap& picture) : TBitmapRowSink(picture) {}
-    void Header(const kzm::TPictureHeader& header) override {
-        TBitmapRowSink::Header(header);
+    explicit WholePicture(kzm::TBitmap& picture) : TBitmapSink(picture) {}
+    kzm::TRowRequest Begin(const kzm::TPictureHeader& header) override {
         colours_ = header.colours;
         profile_ = header.iccProfile;
+        return TBitmapSink::Begin(header);
     }
     kzm::TStoredColours Colours() const { return colours_; }
     const std::vector<uint8_t>& Profile() const { return profile_; }
@@ -97,8 +99,7 @@ std::shared_ptr<const kzm::TColourConversion> Conversion(const std::vector<uint8
     return kzm::ColourConversionFor(profile, pixels);
 }
 
-// The copy made from the whole picture, in the same folder under another name; empty for a CMYK
-// photograph that its profile converts.
+// The copy made from the whole picture; empty for a CMYK photograph that its profile converts.
 std::vector<uint8_t> PlainCopy(const std::string& folder, int targetHeight) {
     kzm::TBitmap whole;
     WholePicture sink(whole);
@@ -107,7 +108,7 @@ std::vector<uint8_t> PlainCopy(const std::string& folder, int targetHeight) {
         kzm::TMemoryStream stream;
         stream.WriteBuffer(photo.data(), photo.size());
         stream.SetPosition(0);
-        kzm::DecodePhotograph(stream, photo.size(), sink);
+        kzm::DecodePhotograph(stream, photo.size(), kzm::TDecodeSettings{}, sink);
     } catch (const kzm::Exception&) {
         std::abort();  // the job read it
     }
@@ -118,17 +119,26 @@ std::vector<uint8_t> PlainCopy(const std::string& folder, int targetHeight) {
     reduced.SetHeight(targetHeight);
     reduced.SetWidth(kzm::ReducedWidth(targetHeight, whole.Width(), whole.Height()));
     kzm::ResampleBitmap(whole, reduced);
-    if (conversion) conversion->PictureToSrgb(reduced);
-    if (!kzm::SaveJpegFile(reduced, folder, "plain.jpg", kzm::kOutputQuality)) std::abort();
-    std::vector<uint8_t> bytes = FileBytes(folder + "plain.jpg");
-    std::filesystem::remove(folder + "plain.jpg");
-    return bytes;
+    if (conversion) {
+        std::vector<uint8_t> row(static_cast<size_t>(reduced.Width()) * 3);
+        for (int y = 0; y < reduced.Height(); ++y) {
+            conversion->ToSrgb(reduced.ScanLine(y), row.data(), row.size() / 3);
+            std::copy(row.begin(), row.end(), reduced.ScanLine(y));
+        }
+    }
+    kzm::TJPEGImage jpeg;
+    jpeg.CopyFromBitmap(reduced);
+    jpeg.SetQuality(kzm::kCopyQuality);
+    kzm::TMemoryStream encoded;
+    jpeg.WriteToStream(encoded);
+    return std::vector<uint8_t>(encoded.Memory(), encoded.Memory() + encoded.Size());
 }
 
-void RunJob(const std::string& folder, const std::string& photo, const std::string& output, int targetHeight) {
+void RunJob(const std::string& folder, const std::string& photo, const std::string& output, int targetHeight,
+            kzm::TCopyWriting writing) {
     kzm::TResizeResult result;
     try {
-        result = kzm::ResizePhotograph(photo, targetHeight);
+        result = kzm::ResizePhotograph(photo, targetHeight, kzm::TResizeSettings{kzm::TDecodeSettings{}, writing});
     } catch (const kzm::Exception&) {
         return;  // failures after a successful read are exceptions by design
     }
@@ -154,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.WriteBuffer(data, size);
         file.Commit();
     }
-    RunJob(folder.Path(), photo, output, 400);
-    RunJob(folder.Path(), photo, output, 16);
+    RunJob(folder.Path(), photo, output, 400, kzm::TCopyWriting::WhileReading);
+    RunJob(folder.Path(), photo, output, 16, kzm::TCopyWriting::AfterReading);
     return 0;
 }

@@ -14,10 +14,14 @@
 
 #include "HeifFixtures.h"
 #include "IccFixtures.h"
+#include "platform/CopyName.h"
+#include "processing/CopyWriter.h"
 #include "processing/HeifDecoder.h"
 #include "processing/Orientation.h"
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
+#include "support/JpegFiles.h"
+#include "support/ReducedPicture.h"
 #include "support/TestSupport.h"
 
 namespace kzm {
@@ -143,23 +147,21 @@ TEST(HeifJob, CopiesAreLibheifsPictureResampledAndEncodedAsEveryCopy) {
                            : fixtures::EncodeHeif(pixels, c.width, c.height, c.alpha, c.options);
         test::WriteFileBytes(dir.File(c.name), file);
 
-        const TReducedPhotograph photograph = ReducePhotograph(dir.File(c.name), kTargetHeight);
-        ASSERT_EQ(photograph.outcome, TResizeOutcome::Written);
-        EXPECT_EQ(photograph.outputName, OutputFileName(c.name));
+        const TBitmap reduced = test::ReducedPicture(dir.File(c.name));
         const TBitmap expected = Reduced(LibheifPicture(file));
-        ASSERT_EQ(photograph.reduced.Width(), expected.Width());
-        ASSERT_EQ(photograph.reduced.Height(), kTargetHeight);
-        EXPECT_TRUE(PixelBytes(photograph.reduced) == PixelBytes(expected));
+        ASSERT_EQ(reduced.Width(), expected.Width());
+        ASSERT_EQ(reduced.Height(), kTargetHeight);
+        EXPECT_TRUE(PixelBytes(reduced) == PixelBytes(expected));
         // Upright and in its colours: what was encoded, within what lossy coding changes.
         const TBitmap original = Reduced(UprightOriginal(c.width, c.height, c.alpha, c.options.orientation));
         ASSERT_EQ(original.Width(), expected.Width());
-        EXPECT_LT(MeanDifference(PixelBytes(photograph.reduced), PixelBytes(original)), 4.0);
+        EXPECT_LT(MeanDifference(PixelBytes(reduced), PixelBytes(original)), 4.0);
 
         // Saved as every copy is: the reduced picture encoded at quality 100.
-        const TResizeResult result = SaveReducedCopy(photograph);
+        const TResizeResult result = ResizePhotograph(dir.File(c.name), kTargetHeight);
         ASSERT_EQ(result.outcome, TResizeOutcome::Written);
         EXPECT_EQ(result.outputPath, dir.File(OutputFileName(c.name)));
-        EXPECT_TRUE(test::ReadFileBytes(result.outputPath) == test::EncodeJpeg(expected, kOutputQuality));
+        EXPECT_TRUE(test::ReadFileBytes(result.outputPath) == test::EncodeJpeg(expected, kCopyQuality));
     }
 }
 
@@ -169,14 +171,11 @@ TEST(HeifJob, TileThreadsGiveThePictureOneThreadGives) {
     TempDir dir;
     test::WriteFileBytes(dir.File("tiles.heic"), fixtures::EncodeHeifGrid(fixtures::HeifTestPixels(900, 640, false), 900,
                                                                           640, 128, Options(false)));
-    const std::vector<uint8_t> alone = PixelBytes(ReducePhotograph(dir.File("tiles.heic"), kTargetHeight).reduced);
-    SetHeifDecodingThreads(4);
-    for (int run = 0; run < 4; ++run) {
-        const TReducedPhotograph photograph = ReducePhotograph(dir.File("tiles.heic"), kTargetHeight);
-        EXPECT_EQ(photograph.outcome, TResizeOutcome::Written);
-        EXPECT_TRUE(PixelBytes(photograph.reduced) == alone) << "run " << run;
-    }
-    SetHeifDecodingThreads(1);
+    const std::vector<uint8_t> alone = PixelBytes(test::ReducedPicture(dir.File("tiles.heic")));
+    TDecodeSettings threads;
+    threads.threads = 4;
+    for (int run = 0; run < 4; ++run)
+        EXPECT_TRUE(PixelBytes(test::ReducedPicture(dir.File("tiles.heic"), kTargetHeight, threads)) == alone) << "run " << run;
     EXPECT_EQ(alone.size(), size_t{563} * kTargetHeight * 3);
 }
 
@@ -235,14 +234,16 @@ TEST(HeifJob, ColourProfilesAndCodedColoursTakeTheColourDecision) {
         const std::vector<uint8_t> file = fixtures::EncodeHeif(fixtures::HeifTestPixels(600, 450, false), 600, 450, false, options);
         TempDir dir;
         test::WriteFileBytes(dir.File("phone.heic"), file);
-        const TReducedPhotograph photograph = ReducePhotograph(dir.File("phone.heic"), kTargetHeight);
-        ASSERT_EQ(photograph.outcome, TResizeOutcome::Written);
+        const TBitmap copyPicture = test::ReducedPicture(dir.File("phone.heic"));
+        const TResizeResult result = ResizePhotograph(dir.File("phone.heic"), kTargetHeight);
+        ASSERT_EQ(result.outcome, TResizeOutcome::Written);
+        EXPECT_TRUE(test::ReadFileBytes(result.outputPath) == test::EncodeJpeg(copyPicture, kCopyQuality));
         const std::vector<uint8_t> reduced = PixelBytes(Reduced(LibheifPicture(file)));
         if (c.means.empty()) {
-            EXPECT_TRUE(PixelBytes(photograph.reduced) == reduced);
+            EXPECT_TRUE(PixelBytes(copyPicture) == reduced);
         } else {
-            EXPECT_LE(LargestDifference(PixelBytes(photograph.reduced), FloatingPointSrgb(c.means, reduced)), 1);
-            EXPECT_FALSE(PixelBytes(photograph.reduced) == reduced);
+            EXPECT_LE(LargestDifference(PixelBytes(copyPicture), FloatingPointSrgb(c.means, reduced)), 1);
+            EXPECT_FALSE(PixelBytes(copyPicture) == reduced);
         }
     }
 }
@@ -281,11 +282,36 @@ TEST(HeifJob, TheBatchToolResizesAHeicPhotographUpright) {
         test::Quoted(KZM_BATCH_TOOL) + " " + test::Quoted(dir.File("photo.HEIC")) + " " + test::Quoted(dir.File("broken.heic")), &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(output.find(dir.File("photo.HEIC") + ": written " + dir.File("photo_kzm.jpg")), std::string::npos) << output;
-    EXPECT_NE(output.find(dir.File("broken.heic") + ": passed over (cannot be read)"), std::string::npos) << output;
+    EXPECT_NE(output.find(dir.File("broken.heic") + ": passed over (damaged: "), std::string::npos) << output;
     TBitmap copy;
     ASSERT_TRUE(LoadJpegFile(copy, dir.Path().string() + "/", "photo_kzm.jpg"));
     EXPECT_EQ(copy.Width(), 300);
     EXPECT_EQ(copy.Height(), 400);
+}
+
+// Without libheif a HEIF photograph is passed over, and the batch tool says which package reads it.
+// libheif is hidden from the tool by mounting an empty file over it in a mount namespace of its own,
+// where the machine allows one (as root).
+TEST(HeifJob, WithoutLibheifTheReasonNamesThePackage) {
+    TempDir dir;
+    test::WriteFileBytes(dir.File("tall.heic"),
+                         fixtures::EncodeHeif(fixtures::HeifTestPixels(320, 480, false), 320, 480, false, Options(false)));
+    const std::string library = test::RunShellOutput("ldconfig -p | awk '/libheif\\.so\\.1 / { print $NF; exit }'");
+    if (library.empty()) GTEST_SKIP() << "libheif.so.1 is not in the linker's cache";
+    const std::string hidden = test::RunShellOutput("readlink -f " + test::Quoted(library.substr(0, library.find('\n'))));
+    int status = -1;
+    const std::string output = test::RunShellOutput(
+        "unshare -m sh -c " +
+            test::Quoted("mount --bind /dev/null " + hidden.substr(0, hidden.find('\n')) + " && exec " +
+                         KZM_BATCH_TOOL + " " + dir.File("tall.heic")) +
+            " 2>&1",
+        &status);
+    if (status != 0 && output.find("passed over") == std::string::npos)
+        GTEST_SKIP() << "no mount namespace of its own here: " << output;
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find(dir.File("tall.heic") + ": passed over (no HEIF decoder: install libheif1)"), std::string::npos)
+        << output;
+    EXPECT_EQ(test::FilesIn(dir.Path()), std::vector<std::string>{"tall.heic"});
 }
 
 }  // namespace

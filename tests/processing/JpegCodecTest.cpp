@@ -315,8 +315,8 @@ TEST_F(JpegCodec, ScreenDepthChoosesTheDecodedFormat) {
 }
 
 TEST_F(JpegCodec, EightBitScreensGetAtMost236Colours) {
-    DefaultJPEGSettings.OutputDepth = TJPEGPixelFormat::Depth8;
     TJPEGImage jpeg;
+    jpeg.Settings().OutputDepth = TJPEGPixelFormat::Depth8;
     ReadInto(jpeg, EncodeJpeg(MakeTestPicture(120, 80)));
     TBitmap picture;
     jpeg.CopyToBitmap(picture);

@@ -10,6 +10,7 @@
 #include "processing/JpegImage.h"
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
+#include "support/JpegFiles.h"
 #include "support/TestSupport.h"
 
 namespace kzm {

@@ -6,6 +6,7 @@
 
 #include "processing/Orientation.h"
 #include "processing/ResizeJob.h"
+#include "support/JpegFiles.h"
 #include "support/TestSupport.h"
 
 namespace kzm {

@@ -1,12 +1,12 @@
-// Reading photographs ahead on reader threads for a caller that saves their copies in list order.
+// Making copies ahead on reader threads for a caller that names them in list order.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
+#include "processing/JpegImage.h"
 #include "processing/PhotographReadAhead.h"
 #include "processing/ResizeJob.h"
 #include "support/TestSupport.h"
@@ -33,35 +33,40 @@ struct ReadCounter {
     }
 };
 
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), static_cast<size_t>(a.Width()) * a.BytesPerPixel()) != 0) return false;
-    return true;
+// The width of the copy at path, from its header.
+int CopyWidth(const std::string& path) {
+    TJPEGImage copy;
+    copy.ReadFromFile(path);
+    return copy.PixelWidth();
 }
 
-TEST(PhotographReadAhead, GivesEveryLineInListOrderAsReducePhotographReadsIt) {
-    TempDir dir;
-    WriteTestJpeg(dir.File("a.jpg"), 900, 1200);
-    WriteTestJpeg(dir.File("b.jpg"), 300, 500);
-    WriteTestJpeg(dir.File("small.jpg"), 300, 200);
-    test::WriteFileBytes(dir.File("text.jpg"), {'n', 'o'});
-    const std::vector<std::string> paths = {dir.File("a.jpg"),    dir.File("b.jpg"), dir.File("small.jpg"),
-                                            dir.File("text.jpg"), dir.File("missing.jpg"), "",
-                                            dir.File("a.jpg"),    dir.File("b.jpg")};
+TEST(PhotographReadAhead, GivesEveryLineInListOrderAsTheJobMakesIt) {
     for (const unsigned readers : {1u, 3u}) {
         SCOPED_TRACE(readers);
-        TPhotographReadAhead ahead(paths, kTarget, readers, nullptr);
-        for (const auto& path : paths) {
-            SCOPED_TRACE(path);
-            const TReducedPhotograph expected = ReducePhotograph(path, kTarget);
-            const TReducedPhotograph got = ahead.WaitAndTakeNext();
+        // The same photographs in two folders: one for the read-ahead, one for the job alone.
+        TempDir ahead, alone;
+        for (const TempDir* dir : {&ahead, &alone}) {
+            WriteTestJpeg(dir->File("a.jpg"), 900, 1200);
+            WriteTestJpeg(dir->File("b.jpg"), 300, 500);
+            WriteTestJpeg(dir->File("small.jpg"), 300, 200);
+            test::WriteFileBytes(dir->File("text.jpg"), {'n', 'o'});
+        }
+        const std::vector<std::string> names = {"a.jpg", "b.jpg", "small.jpg", "text.jpg", "missing.jpg", "", "a.jpg", "b.jpg"};
+        std::vector<std::string> paths;
+        for (const auto& name : names) paths.push_back(name.empty() ? name : ahead.File(name));
+        TPhotographReadAhead readAhead(paths, kTarget, TDecodeSettings{}, readers, nullptr);
+        for (const auto& name : names) {
+            SCOPED_TRACE(name);
+            TReducedCopy made = readAhead.WaitAndTakeNext();
+            const TResizeResult got = NameReducedCopy(made);
+            const TResizeResult expected = ResizePhotograph(name.empty() ? name : alone.File(name), kTarget);
             EXPECT_EQ(got.outcome, expected.outcome);
-            EXPECT_EQ(got.directory, expected.directory);
-            EXPECT_EQ(got.outputName, expected.outputName);
-            EXPECT_EQ(got.permissions, expected.permissions);
-            EXPECT_TRUE(SamePixels(got.reduced, expected.reduced));
-            ahead.SavedTaken();
+            EXPECT_EQ(got.reasonText, expected.reasonText);
+            if (expected.outcome == TResizeOutcome::Written) {
+                EXPECT_EQ(got.outputPath, ahead.File(name.substr(0, name.find('.')) + "_kzm.jpg"));
+                EXPECT_EQ(test::ReadFileBytes(got.outputPath), test::ReadFileBytes(expected.outputPath));
+            }
+            readAhead.SavedTaken();
         }
     }
 }
@@ -76,7 +81,7 @@ TEST(PhotographReadAhead, ReadersRunOnlyAFewLinesAhead) {
     const int bound = readers * int(TPhotographReadAhead::kLinesAheadPerReader);
     ReadCounter read;
     {
-        TPhotographReadAhead ahead(paths, kTarget, readers, read.Callback());
+        TPhotographReadAhead ahead(paths, kTarget, TDecodeSettings{}, readers, read.Callback());
         ASSERT_TRUE(read.WaitFor(bound));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(read.lines, bound);
@@ -99,18 +104,18 @@ TEST(PhotographReadAhead, ALineThatReadsAnEarlierLinesCopyWaitsUntilThatCopyIsSa
     WriteTestJpeg(dir.File("x_kzm.jpg"), 300, 900);
     WriteTestJpeg(dir.File("y.jpg"), 300, 500);
     ReadCounter read;
-    TPhotographReadAhead ahead({dir.File("x.jpg"), dir.File("x_kzm.jpg"), dir.File("y.jpg")}, kTarget, 3,
-                               read.Callback());
-    const TReducedPhotograph x = ahead.WaitAndTakeNext();
+    TPhotographReadAhead ahead({dir.File("x.jpg"), dir.File("x_kzm.jpg"), dir.File("y.jpg")}, kTarget, TDecodeSettings{},
+                               3, read.Callback());
+    TReducedCopy x = ahead.WaitAndTakeNext();
     ASSERT_TRUE(read.WaitFor(2));  // y.jpg, a line later, need not wait
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(read.lines, 2) << "the copy was read before it was saved";
 
-    ASSERT_EQ(SaveReducedCopy(x).outcome, TResizeOutcome::Written);
+    ASSERT_EQ(NameReducedCopy(x).outcome, TResizeOutcome::Written);
     ahead.SavedTaken();
-    EXPECT_EQ(ahead.WaitAndTakeNext().outcome, TResizeOutcome::NotTaller);
+    EXPECT_EQ(ahead.WaitAndTakeNext().result.outcome, TResizeOutcome::NotTaller);
     ahead.SavedTaken();
-    EXPECT_EQ(ahead.WaitAndTakeNext().outcome, TResizeOutcome::Written);
+    EXPECT_EQ(ahead.WaitAndTakeNext().result.outcome, TResizeOutcome::Written);
 }
 
 // What the file system holds when a line is taken decides, as if the photograph were read only
@@ -144,12 +149,15 @@ TEST(PhotographReadAhead, APhotographChangedAfterItWasReadAheadIsReadAgain) {
         const std::string photo = dir.File("p.jpg");
         WriteTestJpeg(photo, 300, 600);
         ReadCounter read;
-        TPhotographReadAhead ahead({photo}, kTarget, 1, read.Callback());
+        TPhotographReadAhead ahead({photo}, kTarget, TDecodeSettings{}, 1, read.Callback());
         ASSERT_TRUE(read.WaitFor(1));
         c.change(photo, dir);
-        const TReducedPhotograph taken = ahead.WaitAndTakeNext();
-        EXPECT_EQ(taken.outcome, c.outcome);
-        EXPECT_EQ(taken.reduced.Width(), c.reducedWidth);
+        TReducedCopy taken = ahead.WaitAndTakeNext();
+        const TResizeResult named = NameReducedCopy(taken);
+        EXPECT_EQ(named.outcome, c.outcome);
+        if (c.outcome == TResizeOutcome::Written) {
+            EXPECT_EQ(CopyWidth(named.outputPath), c.reducedWidth);
+        }
     }
 }
 

@@ -5,10 +5,13 @@
 
 #include <filesystem>
 
+#include "platform/CopyName.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "processing/JpegImage.h"
 #include "processing/ResizeJob.h"
+#include "robustness/BrokenFixtures.h"
+#include "support/JpegFiles.h"
 #include "support/TestSupport.h"
 
 namespace kzm {
@@ -43,6 +46,7 @@ TEST(ResizeJob, OnlyPhotographsTallerThanTheTargetAreReduced) {
         const TResizeResult result = ResizePhotograph(dir.File(c.name), 400);
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         const std::string output = dir.File(OutputFileName(c.name));
+        EXPECT_EQ(result.reason, c.outcome == TResizeOutcome::Written ? TPassOverReason::None : TPassOverReason::NotTaller);
         if (c.outcome == TResizeOutcome::Written) {
             EXPECT_EQ(result.outputPath, output);
             const TBitmap reduced = Load(output);
@@ -80,21 +84,44 @@ TEST(ResizeJob, PhotographsSharingANameBeforeTheDotShareOneCopy) {
     EXPECT_EQ(Load(dir.File("beach_kzm.jpg")).Width(), 450) << "the later write replaces the earlier";
 }
 
-TEST(ResizeJob, UnreadablePhotographsArePassedOverSilently) {
+// Every photograph passed over carries why, in words the batch tool prints; none leaves a file or
+// raises.
+TEST(ResizeJob, APhotographPassedOverSaysWhy) {
     TempDir dir;
     test::WriteFileBytes(dir.File("text.jpg"), {'h', 'e', 'l', 'l', 'o'});
     test::WriteFileBytes(dir.File("empty.jpg"), {});
     auto cut = test::EncodeJpeg(test::MakeTestPicture(50, 500));
     cut.resize(100);  // the header itself is cut short
     test::WriteFileBytes(dir.File("cut.jpg"), cut);
+    // A header of a few bytes that claims 49157 x 27397 pixels.
+    test::WriteFileBytes(dir.File("giant.jpg"), test::WithClaimedSize(test::EncodeJpeg(test::MakeTestPicture(8, 8)), 49157, 27397));
     fs::create_directory(dir.Path() / "folder.jpg");
+    WriteTestJpeg(dir.File("short.jpg"), 640, 400);
     const auto before = FilesIn(dir.Path());
     const std::string base = dir.Path().string() + "/";
-    for (const std::string& path : {base + "missing.jpg", base + "text.jpg", base + "empty.jpg", base + "cut.jpg",
-                                   base + "folder.jpg", base, std::string()}) {
+    const struct {
+        std::string path;
+        TPassOverReason reason;
+        std::string text;
+    } cases[] = {
+        {base + "short.jpg", TPassOverReason::NotTaller, "not taller than 400 pixels"},
+        {base + "missing.jpg", TPassOverReason::CannotOpen, "cannot be read"},
+        {base + "folder.jpg", TPassOverReason::CannotOpen, "cannot be read"},
+        {base, TPassOverReason::CannotOpen, "cannot be read"},
+        {std::string(), TPassOverReason::CannotOpen, "cannot be read"},
+        {base + "text.jpg", TPassOverReason::NotAPhotograph, "not a photograph"},
+        {base + "empty.jpg", TPassOverReason::NotAPhotograph, "not a photograph"},
+        {base + "cut.jpg", TPassOverReason::Damaged, "damaged: JPEG datastream contains no image"},
+        {base + "giant.jpg", TPassOverReason::TooLarge, "too large: more than 300 million pixels"},
+    };
+    for (const auto& c : cases) {
         TResizeResult result;
-        EXPECT_NO_THROW(result = ResizePhotograph(path, 400)) << path;
-        EXPECT_EQ(result.outcome, TResizeOutcome::Unreadable) << path;
+        EXPECT_NO_THROW(result = ResizePhotograph(c.path, 400)) << c.path;
+        EXPECT_EQ(result.outcome, c.reason == TPassOverReason::NotTaller ? TResizeOutcome::NotTaller
+                                                                           : TResizeOutcome::Unreadable)
+            << c.path;
+        EXPECT_EQ(result.reason, c.reason) << c.path;
+        EXPECT_EQ(result.reasonText, c.text) << c.path;
     }
     EXPECT_EQ(FilesIn(dir.Path()), before);
 }

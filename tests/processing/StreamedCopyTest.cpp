@@ -1,11 +1,9 @@
-// The batch's job writes a thread's first copy while its photograph is decoded, where the copy's
-// rows come top to bottom; otherwise, and in the window's reading half, the copy's whole picture is
-// made first. Both must give the same file, byte for byte, for every kind of photograph.
+// The job writes the copy while its photograph is decoded where its caller allows it and the copy's
+// rows come top to bottom; otherwise the copy's whole picture is made first. Both must give the same
+// file, byte for byte, for every kind of photograph.
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "IccFixtures.h"
@@ -20,21 +18,8 @@ using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
 
-// The job writes the copy while reading only until its thread has written one, so each streamed job
-// runs on a thread of its own.
-TResizeResult ResizeOnNewThread(const std::string& path) {
-    TResizeResult result;
-    std::exception_ptr error;
-    std::thread job([&] {
-        try {
-            result = ResizePhotograph(path, 400);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    });
-    job.join();
-    if (error) std::rethrow_exception(error);
-    return result;
+TResizeResult Resize(const std::string& path, TCopyWriting writing) {
+    return ResizePhotograph(path, 400, TResizeSettings{TDecodeSettings{}, writing});
 }
 
 std::vector<uint8_t> Oriented(const std::vector<uint8_t>& jpeg, int orientation) {
@@ -78,10 +63,10 @@ TEST(StreamedCopy, IsTheCopyMadeWholeForEveryKindOfPhotograph) {
         TempDir streamed, whole;
         WriteFileBytes(streamed.File("photo.jpg"), c.photo);
         WriteFileBytes(whole.File("photo.jpg"), c.photo);
-        const TResizeResult result = ResizeOnNewThread(streamed.File("photo.jpg"));
+        const TResizeResult result = Resize(streamed.File("photo.jpg"), TCopyWriting::WhileReading);
         ASSERT_EQ(result.outcome, TResizeOutcome::Written);
         EXPECT_EQ(result.outputPath, streamed.File("photo_kzm.jpg"));
-        ASSERT_EQ(SaveReducedCopy(ReducePhotograph(whole.File("photo.jpg"), 400)).outcome, TResizeOutcome::Written);
+        ASSERT_EQ(Resize(whole.File("photo.jpg"), TCopyWriting::AfterReading).outcome, TResizeOutcome::Written);
         const std::vector<uint8_t> copy = ReadFileBytes(streamed.File("photo_kzm.jpg"));
         EXPECT_FALSE(copy.empty());
         EXPECT_TRUE(copy == ReadFileBytes(whole.File("photo_kzm.jpg")));
@@ -101,7 +86,7 @@ TEST(StreamedCopy, APhotographThatTurnsOutBrokenLeavesTheOldCopyAlone) {
         TempDir dir;
         WriteFileBytes(dir.File("photo.jpg"), fixture.bytes);
         WriteFileBytes(dir.File("photo_kzm.jpg"), {'o', 'l', 'd'});
-        EXPECT_EQ(ResizeOnNewThread(dir.File("photo.jpg")).outcome, TResizeOutcome::Unreadable);
+        EXPECT_EQ(Resize(dir.File("photo.jpg"), TCopyWriting::WhileReading).outcome, TResizeOutcome::Unreadable);
         EXPECT_EQ(ReadFileBytes(dir.File("photo_kzm.jpg")), (std::vector<uint8_t>{'o', 'l', 'd'}));
         EXPECT_EQ(test::FilesIn(dir.Path()), (std::vector<std::string>{"photo.jpg", "photo_kzm.jpg"}));
     }

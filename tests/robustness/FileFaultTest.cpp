@@ -178,7 +178,9 @@ TEST(HugeFile, RefusedBeforeItIsRead) {
     } catch (const EStreamError& error) {
         EXPECT_EQ(error.Message(), EStreamError::OutOfMemory().Message());
     }
-    EXPECT_EQ(ResizePhotograph(photo, 400).outcome, TResizeOutcome::Unreadable);
+    const TResizeResult result = ResizePhotograph(photo, 400);
+    EXPECT_EQ(result.outcome, TResizeOutcome::Unreadable);
+    EXPECT_EQ(result.reasonText, "too large: a file larger than 1 GiB");
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"video.jpg"});
 }
 
@@ -207,7 +209,7 @@ TEST(OutOfMemory, WhileReadingPassesThePhotographOver) {
                                                &status);
     EXPECT_EQ(status, 0) << printed;
     EXPECT_NE(printed.find(baseline + ": written"), std::string::npos) << printed;
-    EXPECT_NE(printed.find(progressive + ": passed over"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(progressive + ": passed over (out of memory)"), std::string::npos) << printed;
     EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"baseline.jpg", "baseline_kzm.jpg", "progressive.jpg"}));
 }
 

@@ -133,21 +133,32 @@ TEST_F(DropTest, EveryPartOfTheWindowTakesTheDrop) {
     }
 }
 
-TEST_F(DropTest, WhateverTheSourceProposesTheDropFinishesAsACopy) {
-    // A file manager proposes a move when Shift is held and a link with Ctrl+Shift; the program
-    // moves and links nothing, and after a move the source would delete the photographs.
+TEST_F(DropTest, ADropFinishesAsACopyOrNotAtAll) {
+    // The program moves and links nothing: after a move the source would delete the photographs.
+    // A file manager offers only a move while Shift is held and only a link with Ctrl+Shift; those
+    // drags are refused, and nothing is listed.
     const QList<QUrl> photo = {Local(folder.File("a.jpg"))};
-    const Qt::DropActions proposals[] = {kEveryAction, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction,
-                                         Qt::LinkAction | Qt::MoveAction, Qt::LinkAction};
+    const struct {
+        Qt::DropActions offered;
+        bool taken;
+    } cases[] = {{kEveryAction, true},
+                 {Qt::CopyAction | Qt::MoveAction, true},
+                 {Qt::CopyAction, true},
+                 {Qt::MoveAction, false},
+                 {Qt::LinkAction | Qt::MoveAction, false},
+                 {Qt::LinkAction, false}};
     int expected = 0;
-    for (const Qt::DropActions proposed : proposals) {
-        SCOPED_TRACE(static_cast<int>(proposed));
-        const DropSeen seen = DragAndDrop(form.get(), MiddleOf(form->Memo1), photo, proposed);
-        EXPECT_TRUE(seen.entered);
-        EXPECT_TRUE(seen.dropped);
-        EXPECT_EQ(seen.answered, Qt::CopyAction);
-        EXPECT_EQ(seen.action, Qt::CopyAction);
-        EXPECT_EQ(form->Memo1->Lines().Count(), ++expected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.offered));
+        const DropSeen seen = DragAndDrop(form.get(), MiddleOf(form->Memo1), photo, c.offered);
+        EXPECT_EQ(seen.entered, c.taken);
+        EXPECT_EQ(seen.dropped, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(seen.answered, Qt::CopyAction);
+            EXPECT_EQ(seen.action, Qt::CopyAction);
+            ++expected;
+        }
+        EXPECT_EQ(form->Memo1->Lines().Count(), expected);
     }
 }
 

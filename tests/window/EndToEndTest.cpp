@@ -5,10 +5,13 @@
 #include <QFileDialog>
 #include <filesystem>
 
+#include "HeifFixtures.h"
 #include "MainWindowFixture.h"
 #include "WindowTestSupport.h"
+#include "platform/CopyName.h"
 #include "platform/FileSystem.h"
 #include "processing/ResizeJob.h"
+#include "robustness/BrokenFixtures.h"
 #include "support/TestSupport.h"
 
 namespace kzm::test {
@@ -54,6 +57,59 @@ TEST_F(MainWindowTest, RealPhotographsFoundAndResizedMatchTheBatchToolByteForByt
         EXPECT_EQ(JpegHeight(window.File(output)), 400);
         EXPECT_TRUE(ReadFileBytes(window.File(output)) == ReadFileBytes(batch.File(output)));
         EXPECT_TRUE(ReadFileBytes(window.File(name)) == ReadFileBytes(photos + "/" + name));  // original untouched
+    }
+}
+
+// The window and the batch tool take every photograph down the same road: the copies of an upright,
+// a sideways (EXIF orientation 6), a mirrored and a gray JPEG photograph and of a HEIC one are the
+// same files, byte for byte, with several readers making them ahead and with one.
+TEST_F(MainWindowTest, EveryKindOfPhotographGivesTheBatchToolsCopy) {
+    TempDir window, batch;
+    const std::vector<uint8_t> colour = EncodeJpeg(MakeTestPicture(900, 700), 90);
+    fixtures::THeifOptions turned;
+    turned.orientation = 6;
+    turned.fast = true;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } photographs[] = {
+        {"upright.jpg", colour},
+        {"sideways.jpg", WithSegment(colour, ExifSegment(6, false))},
+        {"mirrored.jpg", WithSegment(colour, ExifSegment(2, true))},
+        {"gray.jpg", EncodeWithLibjpeg({.width = 500, .height = 820, .colour = TJpegColour::Gray})},
+        {"phone.HEIC", fixtures::EncodeHeif(fixtures::HeifTestPixels(640, 480, false), 640, 480, false, turned)},
+    };
+    std::vector<std::string> paths, names;
+    for (const auto& photograph : photographs) {
+        WriteFileBytes(window.File(photograph.name), photograph.bytes);
+        WriteFileBytes(batch.File(photograph.name), photograph.bytes);
+        paths.push_back(window.File(photograph.name));
+        names.push_back(photograph.name);
+    }
+    std::string command = "'" + std::string(KZM_BATCH_TOOL) + "' -j 1";
+    for (const auto& name : names) command += " '" + batch.File(name) + "'";
+    ASSERT_EQ(RunShell(command + " > /dev/null"), 0);
+
+    for (const unsigned readers : {3u, 1u}) {
+        SCOPED_TRACE(readers);
+        TForm1 fresh;
+        fresh.ResizeThreads = readers;
+        fresh.AddPhotographs(paths);
+        ASSERT_EQ(fresh.Memo1->Lines().Count(), int(paths.size()));
+        BoxSeen closing;
+        {
+            ModalScript script;
+            script.Then(ReadBoxAndPressOk(closing));
+            fresh.Button2Click(nullptr);
+        }
+        EXPECT_EQ(closing.text, QStringLiteral("Resizing complete"));
+        for (const auto& name : names) {
+            const std::string output = OutputFileName(name);
+            SCOPED_TRACE(output);
+            EXPECT_EQ(JpegHeight(window.File(output)), 400);
+            EXPECT_TRUE(ReadFileBytes(window.File(output)) == ReadFileBytes(batch.File(output)));
+        }
+        for (const auto& name : names) std::filesystem::remove(window.File(OutputFileName(name)));
     }
 }
 

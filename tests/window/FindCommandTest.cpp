@@ -91,7 +91,7 @@ TEST_F(FindCommandTest, APhotographChosenAgainIsListedTwice) {
 
 TEST_F(FindCommandTest, TheDialogOffersJpegFilesWhateverTheCaseOfTheirNames) {
     for (const char* name : {"IMG_0001.JPG", "b.jpe", "c.JPEG", "d.Jpg", "e.jpeg"}) WritePhoto(folder.File(name), 60, 40);
-    for (const char* name : {"notes.txt", "f.png", "jpg"}) WriteFileBytes(folder.File(name), {1, 2, 3});
+    for (const char* name : {"notes.txt", "f.png", "g.tif", "jpg"}) WriteFileBytes(folder.File(name), {1, 2, 3});
     QStringList listed, filters;
     QString filterShown;
     bool readOnlyBox = false, fixedSize = false, multiple = false;
@@ -109,9 +109,12 @@ TEST_F(FindCommandTest, TheDialogOffersJpegFilesWhateverTheCaseOfTheirNames) {
         });
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"IMG_0001.JPG", "b.jpe", "c.JPEG", "d.Jpg", "e.jpeg"}));
-    EXPECT_EQ(filters, (QStringList{QStringLiteral("JPEG files (*.jpg *.jpe *.jpeg)"),
-                                    QStringLiteral("HEIF and AVIF photographs (*.heic *.heif *.hif *.avif)"),
-                                    QStringLiteral("All photographs (*.jpg *.jpe *.jpeg *.heic *.heif *.hif *.avif)")}));
+    EXPECT_EQ(filters,
+              (QStringList{QStringLiteral("JPEG files (*.jpg *.jpe *.jpeg)"),
+                           QStringLiteral("HEIF and AVIF photographs (*.heic *.heif *.hif *.avif)"),
+                           QStringLiteral("TIFF, PNG, WebP and JPEG XL pictures (*.tif *.tiff *.png *.webp *.jxl)"),
+                           QStringLiteral("All photographs (*.jpg *.jpe *.jpeg *.heic *.heif *.hif *.avif *.tif *.tiff "
+                                          "*.png *.webp *.jxl)")}));
     EXPECT_EQ(filterShown, QStringLiteral("JPEG files"));
     EXPECT_TRUE(readOnlyBox);
     EXPECT_TRUE(fixedSize);
@@ -119,13 +122,14 @@ TEST_F(FindCommandTest, TheDialogOffersJpegFilesWhateverTheCaseOfTheirNames) {
     EXPECT_EQ(ListedLines(), QStringList{InFolder("IMG_0001.JPG")});
 }
 
-// The entries after the first offer HEIF and AVIF photographs, alone or with the JPEG ones,
-// whatever the case of their names.
-TEST_F(FindCommandTest, TheDialogsOtherEntriesOfferHeifAndAvifPhotographs) {
+// The entries after the first offer HEIF and AVIF photographs, then TIFF, PNG, WebP and JPEG XL
+// pictures, alone or all together with the JPEG ones, whatever the case of their names.
+TEST_F(FindCommandTest, TheDialogsOtherEntriesOfferEveryOtherKindOfPhotograph) {
     WritePhoto(folder.File("a.jpg"), 60, 40);
-    for (const char* name : {"IMG_0002.HEIC", "c.heif", "d.Hif", "e.AVIF", "notes.txt", "f.png"})
+    for (const char* name : {"IMG_0002.HEIC", "c.heif", "d.Hif", "e.AVIF", "notes.txt", "scan.TIF", "f.tiff", "g.PNG",
+                             "h.webp", "i.Jxl", "j.gif"})
         WriteFileBytes(folder.File(name), {1, 2, 3});
-    QStringList heif, all;
+    QStringList heif, others, all;
     auto shown = [](QFileDialog* dialog, int index, int count) {
         dialog->selectNameFilter(dialog->nameFilters().value(index));
         QStringList names;
@@ -138,11 +142,14 @@ TEST_F(FindCommandTest, TheDialogsOtherEntriesOfferHeifAndAvifPhotographs) {
         ASSERT_NE(dialog, nullptr);
         ListedFileNames(dialog, 1);
         heif = shown(dialog, 1, 4);
-        all = shown(dialog, 2, 5);
+        others = shown(dialog, 2, 5);
+        all = shown(dialog, 3, 10);
         ChooseInFileDialog(dialog, QStringLiteral("IMG_0002.HEIC"));
     });
     EXPECT_EQ(heif, (QStringList{"IMG_0002.HEIC", "c.heif", "d.Hif", "e.AVIF"}));
-    EXPECT_EQ(all, (QStringList{"IMG_0002.HEIC", "a.jpg", "c.heif", "d.Hif", "e.AVIF"}));
+    EXPECT_EQ(others, (QStringList{"f.tiff", "g.PNG", "h.webp", "i.Jxl", "scan.TIF"}));
+    EXPECT_EQ(all, (QStringList{"IMG_0002.HEIC", "a.jpg", "c.heif", "d.Hif", "e.AVIF", "f.tiff", "g.PNG", "h.webp",
+                                "i.Jxl", "scan.TIF"}));
     EXPECT_EQ(ListedLines(), QStringList{InFolder("IMG_0002.HEIC")});
 }
 

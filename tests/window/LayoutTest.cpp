@@ -65,22 +65,19 @@ TEST_F(MainWindowTest, ControlsAreMadeAndStackedInLayoutOrder) {
               (QStringList{"Label1", "Label2", "Label3", "Label4", "Label5", "Memo1", "Panel3", "Panel4"}));
 }
 
-TEST_F(MainWindowTest, MembersAreTheLayoutsControlsInTheirDeclaredOrder) {
-    const std::vector<std::pair<const void*, QWidget*>> members = {
-        {&form->Panel1, form->Panel1}, {&form->Image1, form->Image1}, {&form->StatusBar1, form->StatusBar1},
-        {&form->Panel2, form->Panel2}, {&form->Label1, form->Label1}, {&form->Memo1, form->Memo1},
-        {&form->Label2, form->Label2}, {&form->Label3, form->Label3}, {&form->Label4, form->Label4},
-        {&form->Label5, form->Label5}, {&form->Panel3, form->Panel3}, {&form->Image2, form->Image2},
-        {&form->Panel4, form->Panel4}, {&form->Image3, form->Image3},
+// Each named member is the layout's control of that name, inside the window.
+TEST_F(MainWindowTest, EveryMemberIsTheLayoutsControlOfItsName) {
+    const std::vector<std::pair<QWidget*, const char*>> members = {
+        {form->Panel1, "Panel1"}, {form->Image1, "Image1"}, {form->StatusBar1, "StatusBar1"},
+        {form->Panel2, "Panel2"}, {form->Label1, "Label1"}, {form->Memo1, "Memo1"},
+        {form->Label2, "Label2"}, {form->Label3, "Label3"}, {form->Label4, "Label4"},
+        {form->Label5, "Label5"}, {form->Panel3, "Panel3"}, {form->Image2, "Image2"},
+        {form->Panel4, "Panel4"}, {form->Image3, "Image3"},
     };
-    const QStringList names = {"Panel1", "Image1", "StatusBar1", "Panel2", "Label1", "Memo1", "Label2",
-                               "Label3", "Label4", "Label5", "Panel3", "Image2", "Panel4", "Image3"};
-    for (size_t i = 0; i < members.size(); ++i) {
-        ASSERT_NE(members[i].second, nullptr);
-        EXPECT_EQ(members[i].second->objectName(), names[qsizetype(i)]);
-        if (i > 0) {
-            EXPECT_LT(members[i - 1].first, members[i].first) << "member order at " << names[qsizetype(i)].toStdString();
-        }
+    for (const auto& [member, name] : members) {
+        ASSERT_NE(member, nullptr) << name;
+        EXPECT_EQ(member->objectName(), QString::fromLatin1(name));
+        EXPECT_EQ(form->findChild<QWidget*>(QString::fromLatin1(name)), member) << name;
     }
 }
 

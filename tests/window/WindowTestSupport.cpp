@@ -16,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "processing/JpegImage.h"
 #include "processing/ResizeJob.h"
+#include "support/JpegFiles.h"
 #include "support/TestSupport.h"
 
 namespace kzm::test {

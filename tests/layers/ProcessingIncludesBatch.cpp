@@ -1,0 +1,2 @@
+// Processing knows nothing of the batch tool above it: this include must not compile.
+#include "batch/ParallelBatch.h"

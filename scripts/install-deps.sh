@@ -14,7 +14,7 @@ packages=(
   qt6-base-dev libgl-dev
   xvfb xauth fonts-liberation openbox x11-utils
   libx11-dev libxtst-dev desktop-file-utils appstream
-  strace
+  strace acl
   dbus-daemon dbus-bin
   weston qt6-wayland
   dpkg-dev file lintian

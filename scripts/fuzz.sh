@@ -6,7 +6,9 @@
 # TARGET: jpeg-decode (JPEG bytes -> read, decode, encode), exif-orientation (the EXIF
 # orientation reader), colour-profile (the ICC profile reader and LittleCMS's decision on the
 # profile), resize-job (the whole job on a temporary file), heif-decode (HEIF and AVIF bytes ->
-# the HEIF decoder, into a whole picture and into the resampler). Two runs may go at once
+# the HEIF decoder, into a whole picture and into the resampler), tiff-decode, png-decode,
+# webp-decode and jpeg-xl-decode (TIFF, PNG, WebP and JPEG XL bytes -> their decoders, the same two
+# ways). Two runs may go at once
 # (one per core), e.g.  scripts/fuzz.sh jpeg-decode 15 & scripts/fuzz.sh resize-job 15 & wait
 #
 # Installs clang and its libFuzzer runtime when missing, builds build-fuzz/ (CMake preset "fuzz":
@@ -21,7 +23,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(jpeg-decode exif-orientation colour-profile resize-job heif-decode)
+targets=(jpeg-decode exif-orientation colour-profile resize-job heif-decode tiff-decode png-decode webp-decode
+         jpeg-xl-decode)
 usage() { echo "Usage: scripts/fuzz.sh {$(IFS='|'; echo "${targets[*]}")} MINUTES" >&2; exit 2; }
 [[ $# -eq 2 ]] || usage
 target=$1
@@ -38,12 +41,17 @@ mkdir -p build-fuzz fuzz-corpus
   scripts/install-packages.sh clang-14 libclang-rt-14-dev
   scripts/install-deps.sh
   cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j 2 --target "kzm-fuzz-$target" kzm-broken-fixtures kzm-make-heif >/dev/null
+  cmake --build --preset fuzz -j 2 --target "kzm-fuzz-$target" kzm-broken-fixtures kzm-make-heif kzm-make-webp-jxl >/dev/null
   build-fuzz/kzm-broken-fixtures fuzz-corpus/fixtures >/dev/null
   # Small HEIF and AVIF files of every kind, whole and damaged.
   mkdir -p fuzz-corpus/fixtures
   # (libx265 keeps some of its encoders' blocks to the end: not the program's leak.)
   ASAN_OPTIONS=detect_leaks=0 build-fuzz/kzm-make-heif samples fuzz-corpus/fixtures
+  # Small TIFF and PNG files of every kind, whole and damaged.
+  cmake --build --preset fuzz -j 2 --target kzm-make-tiff-png >/dev/null
+  build-fuzz/kzm-make-tiff-png samples fuzz-corpus/fixtures
+  # Small WebP and JPEG XL files of every kind, whole and damaged.
+  build-fuzz/kzm-make-webp-jxl fuzz-corpus/fixtures >/dev/null
 ) 9>fuzz-corpus/.set-up.lock
 
 corpus=fuzz-corpus/$target
@@ -56,7 +64,8 @@ mkdir -p "$corpus" "$findings"
 before=$(find "$findings" -type f | wc -l)
 touch "$stamp"
 
-# The HEIF target's dictionary holds the box types; every other target reads JPEG bytes.
+# The HEIF target's dictionary holds the box types, the other formats' targets their tags, chunks
+# and markers; every other target reads JPEG bytes.
 # (dav1d, under libheif, keeps a few bytes of some damaged AV1 streams: not the program's leak.)
 dictionary=jpeg.dict
 leaks=
@@ -64,6 +73,12 @@ if [[ $target == heif-decode ]]; then
   dictionary=heif.dict
   leaks=suppressions=tests/fuzz/Dav1dLeak.supp
 fi
+case $target in
+  tiff-decode) dictionary=tiff.dict ;;
+  png-decode) dictionary=png.dict ;;
+  webp-decode) dictionary=webp.dict ;;
+  jpeg-xl-decode) dictionary=jpeg-xl.dict ;;
+esac
 
 echo "Fuzzing $target for $minutes minute(s); log: $log"
 set +e

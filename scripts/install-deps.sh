@@ -8,11 +8,13 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs
   liblcms2-dev
   libheif-dev
+  libtiff-dev libpng-dev zlib1g-dev
+  libwebp-dev libjxl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth fonts-liberation openbox x11-utils
   libx11-dev libxtst-dev desktop-file-utils appstream
-  strace
+  strace acl
   dbus-daemon dbus-bin
   weston qt6-wayland
   dpkg-dev file lintian

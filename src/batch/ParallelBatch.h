@@ -7,11 +7,12 @@
 
 namespace kzm {
 
-// What one job reports: its line of text and whether it failed.
+// What one job reports: its line of text, whether it failed and what it wrote.
 struct TJobReport {
     std::string line;
     bool failed = false;
     bool written = false;  // the job wrote its copy
+    std::string copy;      // the copy written, when it was
 };
 
 struct TBatchCallbacks {

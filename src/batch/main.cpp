@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/BatchReport.h"
 #include "batch/ParallelBatch.h"
 #include "batch/ProgressBar.h"
 #include "platform/FileSystem.h"
@@ -69,6 +70,7 @@ kzm::TJobReport ResizeOne(const std::string& path, const kzm::TResizeSettings& s
         else
             report.line = path + ": passed over (" + result.reasonText + ")";
         report.written = result.outcome == kzm::TResizeOutcome::Written;
+        if (report.written) report.copy = result.outputPath;
     } catch (const std::exception& error) {
         report.line = path + ": failed: " + error.what();
         report.failed = true;
@@ -177,29 +179,31 @@ int main(int argc, char** argv) {
     if (kzm::IsInteractiveTerminal(stderr)) bar = std::make_unique<kzm::TProgressBar>(stderr, photos.size());
 
     StopCleanlyOnSignals();
-    bool failed = false;
     size_t done = 0;
+    kzm::TBatchReport report(stdout, [&] {
+        if (bar) bar->Clear();
+    });
     kzm::TBatchCallbacks callbacks;
     callbacks.run = [&](size_t job, size_t worker) {
         const kzm::TCopyWriting writing =
             madeACopy[worker] ? kzm::TCopyWriting::AfterReading : kzm::TCopyWriting::WhileReading;
-        kzm::TJobReport report = ResizeOne(photos[job], kzm::TResizeSettings{decoding, writing});
-        if (report.written) madeACopy[worker] = 1;
-        return report;
+        kzm::TJobReport jobReport = ResizeOne(photos[job], kzm::TResizeSettings{decoding, writing});
+        if (jobReport.written) madeACopy[worker] = 1;
+        return jobReport;
     };
-    callbacks.deliver = [&](size_t, const kzm::TJobReport& report) {
-        if (bar) bar->Clear();
-        std::printf("%s\n", report.line.c_str());
-        std::fflush(stdout);
-        failed = failed || report.failed;
+    callbacks.deliver = [&](size_t job, const kzm::TJobReport& jobReport) {
+        report.Add(photos[job], jobReport);
         ++done;
     };
     callbacks.progress = [&](size_t finished) {
+        report.Print();
         if (bar) bar->Show(finished);
     };
     callbacks.stopped = [] { return stopSignal != 0; };
     kzm::RunBatch(kzm::PlanChains(photos), photos.size(), jobs, callbacks);
+    report.Print(true);
     if (bar) bar->Clear();
+    const bool failed = report.Failed();
 
     if (stopSignal != 0) {
         const int signal = stopSignal.load();

@@ -59,6 +59,22 @@ public:
         : EInvalidGraphic("HEIF error: " + message, fault, message) {}
 };
 
+// A failure reported by libtiff, or a TIFF file it reads that holds no picture this program takes
+// (floating-point samples, Lab colours); the text is the library's or says what the file holds.
+class ETIFF : public EInvalidGraphic {
+public:
+    explicit ETIFF(const std::string& message, TFault fault = TFault::Damaged)
+        : EInvalidGraphic("TIFF error: " + message, fault, message) {}
+};
+
+// A failure reported by the PNG library, or a PNG file it reads that breaks a limit; the text is
+// the library's or names the limit.
+class EPNG : public EInvalidGraphic {
+public:
+    explicit EPNG(const std::string& message, TFault fault = TFault::Damaged)
+        : EInvalidGraphic("PNG error: " + message, fault, message) {}
+};
+
 // A photograph of a format whose library is not installed: the message names the package to
 // install ("no HEIF decoder: install libheif1").
 class EDecoderMissing : public Exception {

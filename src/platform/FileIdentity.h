@@ -2,6 +2,7 @@
 // What tells two names apart from two names of one file: the device and inode numbers.
 #include <sys/stat.h>
 
+#include <compare>
 #include <cstdint>
 
 namespace kzm {
@@ -9,7 +10,7 @@ namespace kzm {
 struct TFileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
-    bool operator==(const TFileIdentity&) const = default;
+    auto operator<=>(const TFileIdentity&) const = default;
 };
 
 inline TFileIdentity IdentityOf(const struct stat& info) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace kzm {
@@ -35,6 +37,14 @@ std::string GetCurrentDir() {
 }
 
 bool SetCurrentDir(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+unsigned ProcessUmask() {
+    // Linux tells it among the process's status lines since 4.7, as "Umask:\t0022".
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0) return static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+    return 077;
+}
 
 std::string ExpandFileName(const std::string& path) {
     if (path.empty() || path.front() == '/') return path;

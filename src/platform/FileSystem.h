@@ -18,6 +18,9 @@ bool CreateDir(const std::string& path);
 std::string GetCurrentDir();
 // Changes the process's current working directory; true on success.
 bool SetCurrentDir(const std::string& path);
+// The process's umask, read without changing it (which would race with other threads creating
+// files); 077, the strictest usual one, where the system does not tell it.
+unsigned ProcessUmask();
 // A relative path made absolute against the current directory; an absolute path unchanged.
 std::string ExpandFileName(const std::string& path);
 

@@ -9,6 +9,7 @@
 // the memory starts zeroed. Smaller blocks come from the ordinary heap. A thread keeps a few of the
 // blocks it frees (up to 48 MB) and hands them out again, cleared, for requests of the same length.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -51,6 +52,25 @@ struct TLargeAllocator {
     bool operator==(const TLargeAllocator<U>&) const noexcept {
         return true;
     }
+};
+
+// One block of MapLargeBlock's, owned: for a buffer of known size that is filled as it goes (its
+// pages are made present as they are first written), such as a file read a block at a time.
+class TLargeBlock {
+public:
+    // Raises std::bad_alloc when the block cannot be mapped.
+    explicit TLargeBlock(size_t size) : size_(size < kLargeBlock ? kLargeBlock : size) {
+        data_ = static_cast<uint8_t*>(MapLargeBlock(size_));
+        if (data_ == nullptr) throw std::bad_alloc();
+    }
+    ~TLargeBlock() { FreeLargeBlock(data_, size_); }
+    TLargeBlock(const TLargeBlock&) = delete;
+    TLargeBlock& operator=(const TLargeBlock&) = delete;
+    uint8_t* Data() const { return data_; }
+
+private:
+    size_t size_;
+    uint8_t* data_;
 };
 
 }  // namespace kzm

@@ -1,6 +1,7 @@
 #include "platform/ReplacingFileStream.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderFlushes.h"
+#include "platform/UnfinishedFiles.h"
 
 namespace kzm {
 namespace {
@@ -22,6 +25,21 @@ constexpr int kNameAttempts = 100;
 
 // renameat2's flags fail this way where the kernel or the file system does not know them.
 bool NotSupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// The folder `path` or, relative to `at`, ".": open for reading (a descriptor that can be flushed)
+// where the user may read it, else for lookups only.
+int OpenFolder(int at, const char* path) {
+    const int readable = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return readable >= 0 ? readable : ::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int FlushedOrError(int fd) {
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
 
 }  // namespace
 
@@ -46,11 +64,11 @@ std::string UnfinishedNameFor(const std::string& finalName) {
 
 TReplacingFileStream::TReplacingFileStream(const TFileDescriptor& folder, const std::string& name,
                                            const std::string& path, unsigned permissions,
-                                           std::optional<TFileIdentity> keep)
+                                           std::optional<TFileIdentity> keep, std::optional<TFileReaders> readers)
     : path_(path), name_(name), keep_(keep) {
     if (name_.empty() || name_.find('/') != std::string::npos) throw EFCreateError(path_);
-    folder_.Reset(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0));
-    Start(permissions);
+    folder_.Reset(OpenFolder(folder.Get(), "."));
+    Start(permissions, readers);
 }
 
 TReplacingFileStream::TReplacingFileStream(const std::string& path, unsigned permissions)
@@ -58,11 +76,11 @@ TReplacingFileStream::TReplacingFileStream(const std::string& path, unsigned per
     const std::string folderPath = ExtractFilePath(path);
     if (name_.empty()) throw EFCreateError(path_);
     // Everything below happens relative to this one folder, whatever its path comes to mean later.
-    folder_.Reset(::open(folderPath.empty() ? "." : folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    Start(permissions);
+    folder_.Reset(OpenFolder(AT_FDCWD, folderPath.empty() ? "." : folderPath.c_str()));
+    Start(permissions, std::nullopt);
 }
 
-void TReplacingFileStream::Start(unsigned permissions) {
+void TReplacingFileStream::Start(unsigned permissions, const std::optional<TFileReaders>& readers) {
     struct stat info {};
     // A folder without any write permission bit is read-only for everyone, as a file without one
     // is: root, who could write there anyway, is refused too.
@@ -72,27 +90,55 @@ void TReplacingFileStream::Start(unsigned permissions) {
     // What holds the name is checked now, before the caller does any work for the new file, and
     // again when the new file takes the name.
     if (::fstatat(folder_.Get(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!MayReplace(name_, info)) throw EFCreateError(path_);
+        if (!MayReplace(info)) throw EFCreateError(path_);
     } else if (errno != ENOENT) {
         throw EFCreateError(path_);
     }
 
+    // What an earlier save, killed midway, left in this folder goes before another is begun.
+    RemoveAbandonedUnfinishedFiles(folder_.Get());
+
     const mode_t mode = static_cast<mode_t>(permissions) & 0666;
-    file_.Reset(::openat(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    // EOPNOTSUPP: a file system without unnamed files; EISDIR or EINVAL: a kernel without them.
-    if (!file_.Valid() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        for (int attempt = 0; attempt < kNameAttempts && !file_.Valid(); ++attempt) {
-            std::string name = UnfinishedNameFor(name_);
-            file_.Reset(
-                ::openat(folder_.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-            if (file_.Valid()) {
-                temporaryName_ = std::move(name);
-            } else if (errno != EEXIST) {
-                break;
-            }
+    MakeNewFile(readers ? mode & 0600 : mode);
+    if (!file_.Valid()) throw EFCreateError(path_);
+    if (readers) {
+        // The new file was made for its owner only, until it has the readers it may have; those
+        // of its bits the umask lets through are then given.
+        if (!ShareOnlyWith(file_.Get(), *readers, mode & ~static_cast<mode_t>(ProcessUmask()))) {
+            Discard();
+            throw EFCreateError(path_);
         }
     }
-    if (!file_.Valid()) throw EFCreateError(path_);
+}
+
+void TReplacingFileStream::MakeNewFile(mode_t mode) {
+    file_.Reset(::openat(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (file_.Valid()) {
+        // Nobody else can reach an unnamed file: the lock is for when it is given a hidden name.
+        LockNewFile();
+        return;
+    }
+    // EOPNOTSUPP: a file system without unnamed files; EISDIR or EINVAL: a kernel without them.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return;
+    for (int attempt = 0; attempt < kNameAttempts && !file_.Valid(); ++attempt) {
+        std::string name = UnfinishedNameFor(name_);
+        file_.Reset(::openat(folder_.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!file_.Valid()) {
+            if (errno != EEXIST) return;
+            continue;
+        }
+        temporaryName_ = std::move(name);
+        // Another save's cleaning could have found the file in the moment before it was locked,
+        // taken it for a killed save's and removed it: then it is begun again under another name.
+        if (!LockNewFile()) DropNewFile();
+    }
+}
+
+bool TReplacingFileStream::LockNewFile() const {
+    if (::flock(file_.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+    // A file system without locks (ENOLCK, EOPNOTSUPP) keeps the file unlocked; cleaning cannot
+    // lock it either, and so passes it over.
+    return temporaryName_.empty() || IsOurs(temporaryName_);
 }
 
 TReplacingFileStream::~TReplacingFileStream() { Discard(); }
@@ -118,14 +164,16 @@ void TReplacingFileStream::SetPosition(uint64_t position) {
     if (file_.Valid()) ::lseek(file_.Get(), static_cast<off_t>(position), SEEK_SET);
 }
 
-bool TReplacingFileStream::MayReplace(const std::string& name, const struct stat& info) const {
-    // Only a plain file that its user may write is replaced. A link is never followed nor
-    // replaced: it may point at the photograph itself, at a device or at another folder. Nor is
-    // the photograph itself under another name of it (a hard link, or the file a link to the
-    // copy's name led to): replacing that name could take away the only picture.
-    if (!S_ISREG(info.st_mode) || (info.st_mode & kAnyWriteBit) == 0) return false;
-    if (keep_ && *keep_ == IdentityOf(info)) return false;
-    return ::faccessat(folder_.Get(), name.c_str(), W_OK, AT_EACCESS) == 0;
+bool TReplacingFileStream::MayReplace(const struct stat& info) const {
+    // Only a plain file of this user's that may be written is replaced. A link is never followed
+    // nor replaced: it may point at the photograph itself, at a device or at another folder.
+    // Another user's file is not this user's to replace, even where the folder lets them (root
+    // included). Nor is the photograph itself where the photograph's name is a link to this one:
+    // replacing that name would take the picture away from the name the user gave it.
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
+    // The owner's own write bit decides for a user; root may write any file that has a write bit.
+    if ((info.st_mode & (::geteuid() == 0 ? kAnyWriteBit : S_IWUSR)) == 0) return false;
+    return !keep_ || *keep_ != IdentityOf(info);
 }
 
 bool TReplacingFileStream::IsOurs(const std::string& name) const {
@@ -171,14 +219,18 @@ TReplacingFileStream::TTaking TReplacingFileStream::TakeEmptyName() {
     return TTaking::Taken;
 }
 
-TReplacingFileStream::TTaking TReplacingFileStream::ReplaceFileAtName() {
+bool TReplacingFileStream::Exchange() const {
+    return ::renameat2(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+TReplacingFileStream::TTaking TReplacingFileStream::ReplaceFileAtName(const TFileIdentity& checked) {
     // The exchange needs the new file under a name of its own.
     if (temporaryName_.empty()) {
         std::string name;
         if (!LinkUnder(name)) return TTaking::Failed;
         temporaryName_ = std::move(name);
     }
-    if (::renameat2(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str(), RENAME_EXCHANGE) != 0) {
+    if (!Exchange()) {
         if (errno == ENOENT) return TTaking::NameChanged;  // the name was emptied since it was looked at
         if (!NotSupported(errno)) return TTaking::Failed;
         // A file system that cannot exchange two names: the plain rename, right after the file at
@@ -187,22 +239,34 @@ TReplacingFileStream::TTaking TReplacingFileStream::ReplaceFileAtName() {
         temporaryName_.clear();
         return TTaking::Taken;
     }
-    // The new file holds the name now, and what it displaced is under the hidden name: it goes if
-    // it is still something that may be replaced, and otherwise (something was put at the name
-    // since it was looked at) it is given its name back.
+    // The new file holds the name now, and what it displaced is under the hidden name. Only the
+    // file checked (held open since, so that its inode number cannot have gone to another file) is
+    // removed; whatever else was put at the name in the moment between the check and the exchange
+    // is given its name back. Linux removes files by name only, so the hidden name is looked at
+    // right before the removal: what someone else could still move there in between, they could
+    // as well remove themselves.
     struct stat displaced {};
-    if (::fstatat(folder_.Get(), temporaryName_.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
-        MayReplace(temporaryName_, displaced)) {
-        ::unlinkat(folder_.Get(), temporaryName_.c_str(), 0);
+    const bool lookedAt = ::fstatat(folder_.Get(), temporaryName_.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!lookedAt && errno == ENOENT) {
+        // Taken away from the hidden name meanwhile: nothing is left there to remove.
         temporaryName_.clear();
         return TTaking::Taken;
     }
-    if (::renameat2(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str(), RENAME_EXCHANGE) != 0) {
-        // It cannot be given back (the folder changed under us): the hidden name keeps it, and it
-        // must not be deleted as if it were ours.
+    const bool theFileChecked = lookedAt && IdentityOf(displaced) == checked;
+    if (theFileChecked && (::unlinkat(folder_.Get(), temporaryName_.c_str(), 0) == 0 || errno == ENOENT)) {
         temporaryName_.clear();
+        return TTaking::Taken;
     }
-    return TTaking::Failed;
+    // Something else came out, or the old file cannot be removed (an I/O error, a file system gone
+    // read-only): the name gets back what it held, the new file its hidden name, which it leaves
+    // with Discard. Where even that fails, the hidden name keeps what came out, which must not be
+    // removed as if it were the new file.
+    if (!Exchange()) {
+        temporaryName_.clear();
+        return TTaking::Failed;
+    }
+    // What cannot even be looked at is not tried again.
+    return theFileChecked || !lookedAt ? TTaking::Failed : TTaking::NameChanged;
 }
 
 bool TReplacingFileStream::TakeName() {
@@ -210,11 +274,14 @@ bool TReplacingFileStream::TakeName() {
     // a change sends it round again (another copy of the same name written at the same moment, for
     // instance, is replaced as any earlier copy is).
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        struct stat held {};
         TTaking taking;
-        if (::fstatat(folder_.Get(), name_.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (!MayReplace(name_, held)) return false;
-            taking = ReplaceFileAtName();
+        // What holds the name is held open (for lookups only: nothing it is gets opened), so that
+        // it can be told from anything else once it is out of the name.
+        const TFileDescriptor held(::openat(folder_.Get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (held.Valid()) {
+            struct stat info {};
+            if (::fstat(held.Get(), &info) != 0 || !MayReplace(info)) return false;
+            taking = ReplaceFileAtName(IdentityOf(info));
         } else {
             if (errno != ENOENT) return false;
             taking = TakeEmptyName();
@@ -224,13 +291,17 @@ bool TReplacingFileStream::TakeName() {
     return false;
 }
 
+bool TReplacingFileStream::FlushFolder() const {
+    if (FlushedOrError(folder_.Get()) == 0) return true;
+    // A folder the user may not read (write and search only) is held for lookups only, which
+    // cannot be flushed, and some file systems cannot flush a folder: the whole file system is
+    // flushed instead.
+    return (errno == EBADF || errno == EINVAL) && ::syncfs(file_.Get()) == 0;
+}
+
 void TReplacingFileStream::Flush() {
     if (flushed_) return;
-    int flushed;
-    do {
-        flushed = ::fsync(file_.Get());
-    } while (flushed != 0 && errno == EINTR);
-    if (flushed != 0) {
+    if (FlushedOrError(file_.Get()) != 0) {
         Discard();
         throw EFWriteError(path_);
     }
@@ -245,15 +316,24 @@ void TReplacingFileStream::Commit() {
         Discard();
         throw EFCreateError(path_);
     }
+    // The new name is in the folder, which is flushed too: only then is the copy sure to keep its
+    // name through a power cut, and may be reported written.
+    // A program reporting many copies may flush the folder once for many (FolderFlushes.h).
+    const bool folderFlushed = TFolderFlushes::Take(folder_.Get()) || FlushFolder();
     // The data was flushed; whatever close could still report concerns nothing that was not written.
     file_.Close();
     folder_.Reset();
+    if (!folderFlushed) throw EFWriteError(path_);
 }
 
-void TReplacingFileStream::Discard() noexcept {
+void TReplacingFileStream::DropNewFile() noexcept {
     if (!temporaryName_.empty() && IsOurs(temporaryName_)) ::unlinkat(folder_.Get(), temporaryName_.c_str(), 0);
     temporaryName_.clear();
     file_.Reset();
+}
+
+void TReplacingFileStream::Discard() noexcept {
+    DropNewFile();
     folder_.Reset();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
+#include "platform/FileReaders.h"
 #include "platform/LargeMemory.h"
 
 namespace kzm {
@@ -53,6 +54,10 @@ public:
     unsigned Permissions() const;
     // The file's device and inode numbers.
     TFileIdentity Identity() const;
+    // Its group and access ACL: who besides its owner may read it, with Permissions.
+    TFileReaders Readers() const { return ReadersOf(fd_.Get()); }
+    // The open descriptor, for asking the system about the file; the stream keeps it.
+    int Handle() const { return fd_.Get(); }
 
 private:
     // Takes the descriptor opened for path; raises EFOpenError unless it is a regular file.

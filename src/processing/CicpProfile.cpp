@@ -38,14 +38,14 @@ std::unique_ptr<cmsToneCurve, CurveFreer> DecodingCurve(TTransferCurve curve) {
 
 bool Plausible(double x, double y) { return x > 0 && y > 0 && x < 1 && y < 1 && x + y <= 1; }
 
-}  // namespace
-
-std::vector<uint8_t> MakeRgbProfile(const TChromaticities& c, TTransferCurve curve) {
+// The profile of these chromaticities with the curve that makeCurve builds once LittleCMS is loaded.
+template <class MakeCurve>
+std::vector<uint8_t> RgbProfile(const TChromaticities& c, MakeCurve makeCurve) {
     if (!Plausible(c.redX, c.redY) || !Plausible(c.greenX, c.greenY) || !Plausible(c.blueX, c.blueY) ||
         !Plausible(c.whiteX, c.whiteY))
         return {};
     if (LcmsLibrary() == nullptr) return {};
-    const auto toneCurve = DecodingCurve(curve);
+    const std::unique_ptr<cmsToneCurve, CurveFreer> toneCurve = makeCurve();
     if (!toneCurve) return {};
     const cmsCIExyY white = {c.whiteX, c.whiteY, 1.0};
     const cmsCIExyYTRIPLE primaries = {{c.redX, c.redY, 1.0}, {c.greenX, c.greenY, 1.0}, {c.blueX, c.blueY, 1.0}};
@@ -58,6 +58,18 @@ std::vector<uint8_t> MakeRgbProfile(const TChromaticities& c, TTransferCurve cur
     if (!Lcms().SaveProfileToMem(profile.get(), bytes.data(), &size)) return {};
     bytes.resize(size);
     return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeRgbProfile(const TChromaticities& chromaticities, TTransferCurve curve) {
+    return RgbProfile(chromaticities, [curve] { return DecodingCurve(curve); });
+}
+
+std::vector<uint8_t> MakeRgbProfile(const TChromaticities& chromaticities, double gamma) {
+    if (!(gamma > 0)) return {};
+    return RgbProfile(chromaticities,
+                      [gamma] { return std::unique_ptr<cmsToneCurve, CurveFreer>(Lcms().BuildGamma(nullptr, gamma)); });
 }
 
 }  // namespace kzm

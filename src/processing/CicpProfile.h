@@ -24,5 +24,8 @@ enum class TTransferCurve {
 // The RGB display profile with these primaries, white point and curve, as ICC bytes; empty when
 // LittleCMS cannot make one (chromaticities that describe no colour space).
 std::vector<uint8_t> MakeRgbProfile(const TChromaticities& chromaticities, TTransferCurve curve);
+// The same with a plain power curve, linear light = value ^ gamma, as a PNG file's gAMA chunk
+// states it (gamma the inverse of the chunk's value); empty also for a gamma that is not positive.
+std::vector<uint8_t> MakeRgbProfile(const TChromaticities& chromaticities, double gamma);
 
 }  // namespace kzm

@@ -8,7 +8,7 @@ namespace kzm {
 TCopyWriter::TCopyWriter(const TCopyPlace& place, int width, int height)
     : path_(place.path),
       file_(std::make_unique<TReplacingFileStream>(*place.folder, place.name, place.path, place.permissions,
-                                                   place.photograph)),
+                                                   place.photograph, place.readers)),
       encoder_(std::make_unique<TJpegRowEncoder>(*file_, width, height, kCopyQuality)) {}
 
 TCopyWriter::~TCopyWriter() = default;

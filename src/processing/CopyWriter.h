@@ -4,9 +4,11 @@
 // copy's name in one step that replaces only what may be replaced (TReplacingFileStream).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/FileIdentity.h"
+#include "platform/FileReaders.h"
 #include "platform/OpenedPhotograph.h"
 
 namespace kzm {
@@ -23,7 +25,10 @@ struct TCopyPlace {
     std::string name;        // the copy's file name in it
     std::string path;        // the copy's path, for messages and reports
     unsigned permissions = 0600;
-    TFileIdentity photograph;  // the photograph itself, which its copy must never replace
+    // The photograph itself, where its name is a symbolic link to the copy's name: its copy must
+    // never replace it (another hard link of it at that name is just another name).
+    std::optional<TFileIdentity> photograph;
+    TFileReaders readers;  // the photograph's group and ACL, which the copy takes
 };
 
 class TCopyWriter {

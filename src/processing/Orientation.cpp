@@ -38,7 +38,7 @@ private:
     bool big_;
 };
 
-// Orientation from a TIFF structure (the body of an Exif segment after "Exif\0\0").
+// The orientation tag of the first IFD of a TIFF structure.
 int OrientationFromTiff(const uint8_t* tiff, size_t size) {
     if (size < 8) return 1;
     bool big;
@@ -70,10 +70,16 @@ int ReadExifOrientation(const uint8_t* data, size_t size) {
         // EXIF comes before the frame header or not at all.
         if (IsFrameHeader(segment.marker)) return false;
         if (segment.marker != 0xE1 || segment.size < 6 || std::memcmp(segment.body, "Exif\0\0", 6) != 0) return true;
-        orientation = OrientationFromTiff(segment.body + 6, segment.size - 6);
+        orientation = ReadExifBlockOrientation(segment.body + 6, segment.size - 6);
         return false;
     });
     return orientation;
+}
+
+int ReadExifBlockOrientation(const uint8_t* data, size_t size) {
+    if (data == nullptr) return 1;
+    if (size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) return OrientationFromTiff(data + 6, size - 6);
+    return OrientationFromTiff(data, size);
 }
 
 TOrientationMap OrientationMap(int orientation, int w, int h) {

@@ -12,6 +12,12 @@ namespace kzm {
 // IFD of the first APP1 "Exif" segment before the frame header. A missing, damaged or
 // out-of-range tag gives 1 (stored upright). Every read is bounds-checked.
 int ReadExifOrientation(const uint8_t* data, size_t size);
+// The EXIF orientation (1 to 8) of an EXIF block held on its own, as formats other than JPEG store
+// it (a WebP file's EXIF chunk, a PNG file's eXIf chunk): the TIFF structure ("II" or "MM", 42, the
+// first IFD) itself, or the same after the "Exif\0\0" that JPEG's APP1 segment and some writers
+// keep in front of it. The tag 0x0112 of the first IFD; a missing, damaged or out-of-range tag
+// gives 1. Every read is bounds-checked.
+int ReadExifBlockOrientation(const uint8_t* data, size_t size);
 
 // Where the upright picture's pixel (x, y) lies in the stored picture of an orientation:
 // column x0 + x * xdx + y * xdy, row y0 + x * ydx + y * ydy. Orientations 5 to 8 swap the axes:

@@ -7,7 +7,11 @@
 #include "platform/PhotographFormat.h"
 #include "processing/HeifDecoder.h"
 #include "processing/JpegDecoder.h"
+#include "processing/JpegXlDecoder.h"
 #include "processing/PhotographLimits.h"
+#include "processing/PngDecoder.h"
+#include "processing/TiffDecoder.h"
+#include "processing/WebpDecoder.h"
 
 namespace kzm {
 namespace {
@@ -23,6 +27,10 @@ struct TDecoderEntry {
 constexpr std::array kDecoders = {
     TDecoderEntry{TPhotographFormat::Jpeg, DecodeJpeg},
     TDecoderEntry{TPhotographFormat::Heif, DecodeHeif},
+    TDecoderEntry{TPhotographFormat::Tiff, DecodeTiff},
+    TDecoderEntry{TPhotographFormat::Png, DecodePng},
+    TDecoderEntry{TPhotographFormat::WebP, DecodeWebP},
+    TDecoderEntry{TPhotographFormat::JpegXl, DecodeJpegXl},
 };
 
 }  // namespace

@@ -179,7 +179,8 @@ TReducedCopy MakeReducedCopy(const std::string& path, int targetHeight, const TR
     place.name = OutputFileName(fileName);
     place.path = ExtractFilePath(path) + place.name;
     place.permissions = CopyPermissions(opened->file.Permissions());
-    place.photograph = opened->identity;
+    if (opened->FoundUnder(place.name)) place.photograph = opened->identity;
+    place.readers = opened->readers;
     TJobSink sink(targetHeight, place, settings.writing == TCopyWriting::WhileReading);
     try {
         DecodePhotograph(opened->file, opened->file.Size(), settings.decoding, sink);

@@ -1,11 +1,25 @@
 #include "window/PictureAccessible.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 
 #include "window/Image.h"
+#include "window/MainForm.h"
 
 namespace kzm {
+namespace {
+
+// A click cannot reach a picture-button while a modal dialog or box is open (the toolkit keeps the
+// mouse from the windows behind it) or while the form runs a command (it drops all input); nor
+// can a press: a screen reader reaches the picture directly, past both.
+bool TakesPresses(const TImage& image) {
+    if (QApplication::activeModalWidget()) return false;
+    const auto* form = qobject_cast<const TForm1*>(image.window());
+    return !form || !form->Busy();
+}
+
+}  // namespace
 
 TPictureAccessible::TPictureAccessible(TImage* image) : QAccessibleWidget(image, QAccessible::Graphic) {}
 
@@ -21,9 +35,10 @@ QStringList TPictureAccessible::actionNames() const {
 }
 
 void TPictureAccessible::doAction(const QString& actionName) {
-    if (actionName != pressAction() || !actionNames().contains(actionName)) return;
+    if (actionName != pressAction() || !actionNames().contains(actionName) || !TakesPresses(*Image())) return;
+    // Asked again when the press runs: a dialog opened or a command begun in between counts too.
     QTimer::singleShot(0, Image(), [image = QPointer<TImage>(Image())] {
-        if (image) image->Click();
+        if (image && TakesPresses(*image)) image->Click();
     });
 }
 

@@ -16,7 +16,9 @@ public:
     QAccessible::Role role() const override;
     QStringList actionNames() const override;
     // The press runs at the next turn of the event loop, as a toolkit button's does, so that the
-    // caller's request has returned before the command opens its dialog or box.
+    // caller's request has returned before the command opens its dialog or box. While a modal
+    // dialog or box is open, or the main form runs a command, a press starts nothing, as a click
+    // does not.
     void doAction(const QString& actionName) override;
     // No key presses a picture-button.
     QStringList keyBindingsForAction(const QString& actionName) const override;

@@ -76,6 +76,40 @@ TEST(BatchTool, AFolderStandsForItsJpegFilesInNaturalOrder) {
     EXPECT_EQ(again, out);
 }
 
+// Two photographs of one name up to its first '.' share a copy, and the later one's replaces the
+// earlier one's: its line names the photograph whose copy it replaced, with any number of jobs
+// and however the folder is spelt. A copy not made (a photograph passed over or failed) is not
+// replaced, and a copy from an earlier run is not named.
+TEST(BatchTool, ALineSaysWhichPhotographsCopyItReplaced) {
+    test::TempDir dir;
+    fs::create_directory(dir.Path() / "album");
+    const std::string album = dir.File("album");
+    test::WriteTestJpeg(album + "/IMG_1234.HEIC", 300, 600);  // read by its content, which is JPEG
+    test::WriteTestJpeg(album + "/IMG_1234.JPG", 600, 900);
+    test::WriteTestJpeg(album + "/beach.jpeg", 300, 200);  // not taller: no copy
+    test::WriteTestJpeg(album + "/beach.jpg", 300, 600);
+    test::WriteFileBytes(album + "/old_kzm.jpg", {'o', 'l', 'd'});
+    test::WriteTestJpeg(album + "/old.jpg", 300, 600);
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        int status = -1;
+        const std::string out = Batch(std::string("-j ") + jobs + " " + test::Quoted(album), &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out, album + "/beach.jpeg: passed over (not taller than 400 pixels)\n" +  //
+                           album + "/beach.jpg: written " + album + "/beach_kzm.jpg\n" +    //
+                           album + "/IMG_1234.HEIC: written " + album + "/IMG_1234_kzm.jpg\n" +
+                           album + "/IMG_1234.JPG: written " + album +
+                           "/IMG_1234_kzm.jpg (replaces the copy of IMG_1234.HEIC)\n" +  //
+                           album + "/old.jpg: written " + album + "/old_kzm.jpg\n");
+    }
+    // The same photograph named twice, the second time through "..": its own copy, replaced.
+    int status = -1;
+    const std::string twice = Batch(test::Quoted(album + "/beach.jpg") + " " + test::Quoted(album + "/../album/beach.jpg"), &status);
+    EXPECT_EQ(twice, album + "/beach.jpg: written " + album + "/beach_kzm.jpg\n" + album +
+                         "/../album/beach.jpg: written " + album +
+                         "/../album/beach_kzm.jpg (replaces the copy of beach.jpg)\n");
+}
+
 TEST(BatchTool, UsageErrorsAndHelp) {
     int status = -1;
     Batch("", &status);

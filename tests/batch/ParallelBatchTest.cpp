@@ -104,7 +104,7 @@ TEST(ParallelBatch, DeliversInInputOrderWhateverOrderJobsFinish) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(job < 3 ? 60 : 5));
         --running;
-        return TJobReport{"job " + std::to_string(job), job == 7};
+        return TJobReport{"job " + std::to_string(job), job == 7, false, {}};
     };
     callbacks.deliver = [&](size_t job, const TJobReport& report) {
         EXPECT_EQ(report.line, "job " + std::to_string(job));
@@ -140,7 +140,7 @@ TEST(ParallelBatch, JobsOfOneChainNeverOverlapAndKeepTheirOrder) {
             std::this_thread::sleep_for(std::chrono::milliseconds(job == 0 ? 40 : 2));
             --inChainA;
         }
-        return TJobReport{std::to_string(job), false};
+        return TJobReport{std::to_string(job), false, false, {}};
     };
     callbacks.deliver = [](size_t, const TJobReport&) {};
     RunBatch(chains, 5, 3, callbacks);

@@ -106,9 +106,13 @@ names() { tr ',' '\n' <<< "$1" | sed 's/^ *//; s/[ (].*//'; }
 for package in libqt6widgets6 libjpeg62-turbo libc6; do
   names "$depends" | grep -qx "$package" || { echo "Depends lacks $package"; exit 1; }
 done
-# The libraries loaded at run time, with the least version that has every call the programs look up.
-for package in libheif1 liblcms2-2; do
-  grep -Eq "(^|, )$package \(>= [^)]+\)" <<< "$depends" || { echo "Depends lacks a versioned $package"; exit 1; }
+# Every library the build lists as loaded at run time, by its package, with the least version
+# that has every call the programs look up.
+libraries=$(cat "$tree/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)/run-time-libraries.txt")
+[[ -n $libraries ]] || { echo "the build lists no library loaded at run time"; exit 1; }
+for library in $libraries; do
+  package=$(dpkg -S "$library" | head -1 | cut -d: -f1)
+  grep -Eq "(^|, )$package \(>= [^)]+\)" <<< "$depends" || { echo "Depends lacks a versioned $package ($library)"; exit 1; }
 done
 for package in qt6-wayland fonts-liberation; do
   names "$recommends" | grep -qx "$package" || { echo "Recommends lacks $package"; exit 1; }

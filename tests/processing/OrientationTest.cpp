@@ -45,6 +45,25 @@ TEST(ExifOrientation, ReadsTheTagAndTreatsAnythingDoubtfulAsUpright) {
     EXPECT_EQ(read(WithSegment(plain, ExifSegment(6, false), sof + 2 + (plain[sof + 2] << 8 | plain[sof + 3]))), 1);
 }
 
+// The EXIF block as other formats keep it: the TIFF structure itself (ExifSegment's after its
+// 10 bytes of marker, length and "Exif\0\0"), or with "Exif\0\0" still in front.
+TEST(ExifOrientation, ReadsABlockHeldOnItsOwn) {
+    const auto block = [](int orientation, bool bigEndian, bool prefix) {
+        const std::vector<uint8_t> segment = ExifSegment(orientation, bigEndian);
+        return std::vector<uint8_t>(segment.begin() + (prefix ? 4 : 10), segment.end());
+    };
+    const auto read = [](const std::vector<uint8_t>& bytes) { return ReadExifBlockOrientation(bytes.data(), bytes.size()); };
+    for (int o = 1; o <= 8; ++o)
+        for (const bool bigEndian : {false, true})
+            for (const bool prefix : {false, true}) EXPECT_EQ(read(block(o, bigEndian, prefix)), o) << o << bigEndian << prefix;
+    EXPECT_EQ(read(block(9, false, false)), 1) << "out of range";
+    EXPECT_EQ(ReadExifBlockOrientation(nullptr, 0), 1);
+    const std::vector<uint8_t> whole = block(6, true, true);
+    // Cut short: upright until the tag's value (bytes 24 and 25 after the prefix) is all there.
+    for (size_t n = 0; n < whole.size(); ++n)
+        EXPECT_EQ(ReadExifBlockOrientation(whole.data(), n), n < 26 ? 1 : 6) << "cut at " << n;
+}
+
 TEST(ExifOrientation, PermutesPixelsExactly) {
     // Stored 3 x 2, pixels numbered 0..5 row by row, in 8-bit form so each pixel is one byte.
     TBitmap stored;

@@ -9,6 +9,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <linux/magic.h>
@@ -50,7 +51,7 @@ struct TMeddling {
     std::string command;  // a shell command
 };
 
-constexpr const char* kTracedCalls = "openat,close,write,fsync,linkat,renameat,renameat2,unlinkat";
+constexpr const char* kTracedCalls = "openat,close,write,fsync,linkat,renameat,renameat2,unlinkat,fcntl";
 
 // Runs `kzmresize-batch -j 1 photo` under strace with the given -e inject options, and meddling
 // with the folder meanwhile if asked to.
@@ -164,7 +165,8 @@ std::vector<std::string> FileSystemsToTry() {
 // files, made so by refusing O_TMPFILE).
 TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
-    enum class TAfter { FailsWrite, FailsCreate, Written, Killed, Stopped };
+    // FailsFolderFlush: the new copy holds the name, but is not reported written.
+    enum class TAfter { FailsWrite, FailsCreate, FailsFolderFlush, Written, Killed, Stopped };
     // What a kill leaves under a hidden name beside the copy.
     enum class TLeftover { Nothing, PartOfTheNewCopy, TheNewCopy, TheOldCopy };
     struct Case {
@@ -183,9 +185,14 @@ TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
          TAfter::FailsWrite, 1},
         {"I/O error while writing", "-e inject=write:error=EIO:when={write}", {"write(", R"("\377\330)"},
          TAfter::FailsWrite, 1},
-        {"I/O error while flushing", "-e inject=fsync:error=EIO", {"fsync("}, TAfter::FailsWrite, 1},
+        {"I/O error while flushing", "-e inject=fsync:error=EIO:when=1", {"fsync("}, TAfter::FailsWrite, 1},
+        {"I/O error while flushing the folder", "-e inject=fsync:error=EIO:when=2", {"fsync("},
+         TAfter::FailsFolderFlush, 1},
         {"no room for a name", "-e inject=linkat:error=ENOSPC", {"linkat("}, TAfter::FailsCreate, 1},
         {"the rename fails", "-e inject=renameat2:error=EIO", {"renameat2("}, TAfter::FailsCreate, 1},
+        // The old copy, exchanged, cannot be removed: it gets its name back, and the new file goes.
+        {"the old copy cannot be removed", "-e inject=unlinkat:error=EIO:when=1", {"unlinkat("}, TAfter::FailsCreate,
+         1},
         // Where renameat2's flags are missing the plain rename does the work.
         {"a file system without renameat2's flags", "-e inject=renameat2:error=EINVAL", {"renameat2("},
          TAfter::Written, 0},
@@ -197,7 +204,7 @@ TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
          TLeftover::TheNewCopy},
         {"killed as the old copy, exchanged, is removed", "-e inject=unlinkat:signal=KILL", {}, TAfter::Killed,
          128 + 9, TLeftover::TheOldCopy, true},
-        {"SIGTERM while flushing", "-e inject=fsync:signal=TERM", {}, TAfter::Stopped, 128 + 15},
+        {"SIGTERM while flushing", "-e inject=fsync:signal=TERM:when=1", {}, TAfter::Stopped, 128 + 15},
         {"Ctrl-C while writing", "-e inject=write:signal=INT:when={write}", {}, TAfter::Stopped, 128 + 2},
     };
     const std::vector<uint8_t> oldCopy = {'o', 'l', 'd', ' ', 'c', 'o', 'p', 'y'};
@@ -256,6 +263,10 @@ TEST(FaultWhileSaving, OldCopyStaysWholeAndNothingIsLeftBehind) {
                             EXPECT_EQ(run.printed, photo + ": failed: " + message + copy + "\n");
                             break;
                         }
+                        case TAfter::FailsFolderFlush:
+                            EXPECT_EQ(run.printed, photo + ": failed: Cannot write file " + copy + "\n");
+                            newCopyInPlace = true;
+                            break;
                         case TAfter::Written:
                             EXPECT_EQ(run.printed, photo + ": written " + copy + "\n");
                             EXPECT_NE(run.log.find(" renameat("), std::string::npos) << "no plain rename:\n" << run.log;
@@ -437,6 +448,123 @@ TEST(RaceWhileSaving, TheCopyGoesIntoTheFolderThePhotographWasReadFrom) {
             EXPECT_FALSE(fs::exists(root.Path() / "A"));  // not made again
         }
     }
+}
+
+// A save killed while it replaces an older copy leaves a hidden file (the new copy before the
+// exchange, the old one after it); the next save into that folder removes it. A file of the same
+// pattern that no killed save of this user left stays: a link (and what it points at), and, as root,
+// another user's file.
+TEST(KilledSave, ItsHiddenFileIsRemovedByTheNextSave) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    for (const char* killedAt : {"renameat2", "unlinkat"}) {
+        SCOPED_TRACE(killedAt);
+        TempDir dir, scratch;
+        const std::string photo = dir.File("beach.jpg");
+        const std::string copy = dir.File("beach_kzm.jpg");
+        WriteTestJpeg(photo, 1200, 800);
+        WriteFileBytes(copy, {'o', 'l', 'd'});
+        WriteFileBytes(dir.File("note.txt"), {'n', 'o', 't', 'e'});
+        const TTracedRun killed = RunTraced(scratch, photo, std::string("-e inject=") + killedAt + ":signal=KILL");
+        ASSERT_EQ(killed.status, 128 + 9) << killed.errors;
+        std::vector<std::string> names = FilesIn(dir.Path());
+        ASSERT_EQ(names.size(), 4u);
+        ASSERT_TRUE(IsHiddenNameOf(names[0], "beach_kzm.jpg")) << names[0];
+
+        const std::string link = ".other_kzm.jpg.kzmresize-unfinished-aaaaaaaa";
+        ASSERT_EQ(::symlink("note.txt", dir.File(link).c_str()), 0);
+        std::vector<std::string> foreign{link};
+        if (::geteuid() == 0) {
+            const std::string theirs = ".their_kzm.jpg.kzmresize-unfinished-bbbbbbbb";
+            WriteFileBytes(dir.File(theirs), {'t'});
+            ASSERT_EQ(::chown(dir.File(theirs).c_str(), 65534, 65534), 0);
+            foreign.push_back(theirs);
+        }
+        int status = -1;
+        const std::string printed = RunShellOutput(Quoted(KZM_BATCH_TOOL) + " " + Quoted(photo), &status);
+        EXPECT_EQ(status, 0) << printed;
+        std::vector<std::string> expected = {"beach.jpg", "beach_kzm.jpg", "note.txt"};
+        expected.insert(expected.end(), foreign.begin(), foreign.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FilesIn(dir.Path()), expected);
+        EXPECT_TRUE(IsWholeCopy(copy));
+        EXPECT_EQ(ReadFileBytes(dir.File("note.txt")), (std::vector<uint8_t>{'n', 'o', 't', 'e'}));
+    }
+}
+
+// "written" means the copy survives a power cut: the folder that holds its name is flushed (fsync
+// on a descriptor of the folder) after the name is taken and before the line is printed.
+TEST(Durability, TheFolderIsFlushedAfterTheNameIsTakenAndBeforeTheReport) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replacing an old copy" : "first copy");
+        TempDir dir, scratch;
+        const std::string photo = dir.File("beach.jpg");
+        WriteTestJpeg(photo, 1200, 800);
+        if (replacing) WriteFileBytes(dir.File("beach_kzm.jpg"), {'o', 'l', 'd'});
+        const TTracedRun run = RunTraced(scratch, photo, "");
+        ASSERT_EQ(run.status, 0) << run.errors;
+        std::istringstream lines(run.log);
+        std::vector<std::string> folderFds;
+        int taken = -1, folderFlushed = -1, reported = -1, at = 0;
+        for (std::string line; std::getline(lines, line); ++at) {
+            if (line.find(" openat(") != std::string::npos && line.find("O_DIRECTORY") != std::string::npos &&
+                line.find("O_PATH") == std::string::npos && line.find(" = ") != std::string::npos)
+                folderFds.push_back(line.substr(line.rfind(" = ") + 3));
+            // A copy of a folder descriptor, kept to flush the folder later.
+            for (const std::string& fd : std::vector<std::string>(folderFds))
+                if (line.find(" fcntl(" + fd + ", F_DUPFD") != std::string::npos && line.find(" = ") != std::string::npos)
+                    folderFds.push_back(line.substr(line.rfind(" = ") + 3));
+            const bool takesName = (line.find(" linkat(") != std::string::npos ||
+                                    line.find("RENAME_EXCHANGE") != std::string::npos) &&
+                                   line.find("\"beach_kzm.jpg\"") != std::string::npos;
+            if (takesName && taken < 0) taken = at;
+            for (const std::string& fd : folderFds)
+                if (taken >= 0 && folderFlushed < 0 && line.find(" fsync(" + fd + ")") != std::string::npos &&
+                    line.find("= 0") != std::string::npos)
+                    folderFlushed = at;
+            // The report's line is the only thing written to standard output (strace shows its start).
+            if (line.find(" write(1, ") != std::string::npos && reported < 0) reported = at;
+        }
+        EXPECT_GE(taken, 0) << run.log;
+        EXPECT_GT(folderFlushed, taken) << run.log;
+        EXPECT_GT(reported, folderFlushed) << run.log;
+    }
+}
+
+// A power cut right after the tool exits with status 0: the copy is there when the disk comes back.
+// The disk is an ext4 file system in a file (loop device) whose journal commits only every minute
+// unless asked; the cut is a copy of that file taken while it is still mounted, which holds
+// exactly what had reached the device, and which is then mounted (replaying the journal) and
+// looked at.
+TEST(Durability, ACopyReportedWrittenSurvivesAPowerCut) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    TempDir scratch;
+    const std::string image = scratch.File("disk.img"), cut = scratch.File("cut.img");
+    const std::string mounted = scratch.File("mounted"), after = scratch.File("after");
+    fs::create_directory(mounted);
+    fs::create_directory(after);
+    if (RunShell("truncate -s 64M " + Quoted(image) + " && mkfs.ext4 -q -F " + Quoted(image) + " >/dev/null 2>&1 && " +
+                 "mount -o loop,commit=60 " + Quoted(image) + " " + Quoted(mounted) + " 2>/dev/null") != 0)
+        GTEST_SKIP() << "no loop device can be mounted here";
+    struct TUnmount {
+        std::string path;
+        ~TUnmount() { RunShell("umount " + Quoted(path) + " 2>/dev/null"); }
+    } unmountDisk{mounted};
+    const std::string photo = (fs::path(mounted) / "beach.jpg").string();
+    WriteTestJpeg(photo, 1200, 800);
+    ASSERT_EQ(RunShell("sync -f " + Quoted(photo)), 0);  // the photograph was on the disk long before
+
+    int status = -1;
+    const std::string printed =
+        RunShellOutput(Quoted(KZM_BATCH_TOOL) + " " + Quoted(photo) + " && cp --sparse=always " + Quoted(image) + " " +
+                           Quoted(cut),
+                       &status);
+    ASSERT_EQ(status, 0) << printed;
+    ASSERT_NE(printed.find(": written "), std::string::npos) << printed;
+    ASSERT_EQ(RunShell("mount -o loop " + Quoted(cut) + " " + Quoted(after)), 0);
+    const TUnmount unmountCut{after};
+    EXPECT_TRUE(IsWholeCopy((fs::path(after) / "beach_kzm.jpg").string()))
+        << "after the power cut: " << ::testing::PrintToString(FilesIn(after));
 }
 
 }  // namespace

@@ -25,10 +25,20 @@ std::string Attributes(const std::string& path) {
     return std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid);
 }
 
+std::string Identity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "gone";
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
 }  // namespace
 
 TOriginalWatch::TOriginalWatch(const std::string& path)
-    : path_(path), bytes_(ReadFileBytes(path)), modifiedNs_(ModifiedNs(path)), attributes_(Attributes(path)) {
+    : path_(path),
+      bytes_(ReadFileBytes(path)),
+      modifiedNs_(ModifiedNs(path)),
+      attributes_(Attributes(path)),
+      identity_(Identity(path)) {
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ < 0) throw std::runtime_error("inotify_init1 failed");
     // IN_CLOSE_WRITE is reported for every descriptor that was opened for writing, even when
@@ -51,6 +61,8 @@ TOriginalWatch::~TOriginalWatch() { ::close(inotify_); }
         // Replacing another name of the same file (a hard link at the copy's name) changes only
         // its link count, which is reported as an attribute change too.
         if (event->mask == IN_ATTRIB && Attributes(path_) == attributes_) continue;
+        // Replacing it moves that other name away first; the photograph's own name still holds it.
+        if (event->mask == IN_MOVE_SELF && Identity(path_) == identity_) continue;
         return ::testing::AssertionFailure() << path_ << " was opened for writing, changed or moved (inotify mask 0x"
                                              << std::hex << event->mask << ")";
     }

@@ -18,7 +18,8 @@ public:
     TOriginalWatch& operator=(const TOriginalWatch&) = delete;
 
     // Success when nobody opened the file for writing, wrote to it or changed its attributes
-    // since construction, and its bytes and modification time are as they were.
+    // since construction, its bytes and modification time are as they were, and its path still
+    // leads to it (only another name of it may have been moved or removed).
     ::testing::AssertionResult Untouched() const;
 
 private:
@@ -26,6 +27,7 @@ private:
     std::vector<uint8_t> bytes_;
     int64_t modifiedNs_ = 0;
     std::string attributes_;
+    std::string identity_;  // device and inode the path leads to
     int inotify_ = -1;
 };
 

@@ -6,9 +6,12 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QTest>
+#include <QTimer>
 
 #include "MainWindowFixture.h"
 #include "WindowTestSupport.h"
+#include "support/TestSupport.h"
+#include "window/MessageBoxes.h"
 
 namespace kzm::test {
 namespace {
@@ -95,6 +98,43 @@ TEST_F(MainWindowTest, WhileBusyTheWindowTakesNoClickAndNoPress) {
         Click(form->Image3);
     }
     EXPECT_EQ(empty.text, QStringLiteral("No photographs selected for processing."));
+}
+
+// A screen reader reaches the picture-buttons past a modal dialog, which keeps the mouse away:
+// pressed while Find's dialog is open, neither Find (a second dialog) nor Resize (the batch, behind
+// the dialog) starts; nor does a press made just before a box opens, which would run once it is
+// open. Either would open a window the script does not expect, and Resize would write a copy.
+TEST_F(MainWindowTest, WhileADialogOrBoxIsOpenAPressStartsNothing) {
+    TempDir folder;
+    WritePhoto(folder.File("tall.jpg"), 300, 600);
+    form->Memo1->Lines().Add(QString::fromStdString(folder.File("tall.jpg")));
+    const auto press = [](QWidget* picture) {
+        Accessible(picture)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    {
+        ModalScript script;
+        script.Then([&](QWidget* dialog) {
+            press(form->Image2);
+            press(form->Image3);
+            // The presses would run at the dialog loop's next turn; the dialog stays open a while.
+            QTimer::singleShot(300, dialog, [dialog] { CancelFileDialog(dialog); });
+        });
+        BoxSeen cancelled;
+        script.Then(ReadBoxAndPressOk(cancelled));
+        Click(form->Image2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.Done(); }, 15000));
+        EXPECT_EQ(cancelled.text, QStringLiteral("Find was cancelled"));
+    }
+    {
+        ModalScript script;
+        BoxSeen box;
+        script.Then(ReadBoxAndPressOk(box));
+        press(form->Image3);
+        ShowInformationBox(QStringLiteral("Open before the press runs"));
+        EXPECT_EQ(box.text, QStringLiteral("Open before the press runs"));
+        QTest::qWait(300);
+    }
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"tall.jpg"});
 }
 
 }  // namespace

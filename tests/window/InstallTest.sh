@@ -32,8 +32,9 @@ value() { sed -n "s/^$1=//p" "$desktop"; }
 # The files chosen in a file manager follow as local paths (%F), as many as were chosen.
 [[ "$(value Exec)" == "kzmresize %F" ]] || { echo "Exec is '$(value Exec)'"; exit 1; }
 [[ -x $prefix/bin/$(value Exec | cut -d' ' -f1) ]] || { echo "Exec '$(value Exec)' is not an installed program"; exit 1; }
-[[ "$(value MimeType)" == "image/jpeg;image/heic;image/heif;image/avif;" ]] || { echo "MimeType is '$(value MimeType)'"; exit 1; }
-for type in image/jpeg image/heic image/heif image/avif; do
+types="image/jpeg image/heic image/heif image/avif image/tiff image/png image/webp image/jxl"
+[[ "$(value MimeType)" == "$(echo "$types" | tr ' ' ';');" ]] || { echo "MimeType is '$(value MimeType)'"; exit 1; }
+for type in $types; do
   grep -q "<mediatype>$type</mediatype>" "$metainfo" || { echo "the metainfo does not provide $type"; exit 1; }
 done
 for program in kzmresize kzmresize-batch; do

@@ -81,10 +81,11 @@ for photo in "${photos[@]}"; do
   pixels[$photo]=$(( width[$photo] * height[$photo] ))
 done
 # The batch of 20 keeps to the full-size photographs (the shared ones and the generated ones of
-# 8 MP and more), so its figures stay comparable from run to run.
+# 8 MP and more; not the reduced ones nor the chroma layouts' 4-6 MP ones), so its figures stay
+# comparable from run to run.
 full_size=()
 for photo in "${photos[@]}"; do
-  [[ "$photo" == "$work/photos/reduced-"* || ( "$photo" == "$work/photos/gen-"* && ${pixels[$photo]} -lt 8000000 ) ]] ||
+  [[ "$photo" == "$work/photos/reduced-"* || "$photo" == "$work/photos/layout-"* || ( "$photo" == "$work/photos/gen-"* && ${pixels[$photo]} -lt 8000000 ) ]] ||
     full_size+=("$photo")
 done
 # Every other table reads from the smallest photograph to the largest.
@@ -298,8 +299,8 @@ say "| photo | decode into a picture | decode row by row | decode and resample a
 say "|---|---|---|---|---|---|---|---|---|---|---|"
 micro_photos=$(IFS=:; echo "${photos[*]}")
 KZM_BENCH_PHOTOS="$micro_photos" "$build/kzm-bench" --benchmark_filter='^(Decode|DecodeRows|DecodeResample|Resample|StreamResample|StreamResampleReused|Encode|WholeJob)/' \
-  "${micro_options[@]}" --benchmark_report_aggregates_only=true --benchmark_format=csv 2> /dev/null \
-  > "$work/micro.csv"
+  "${micro_options[@]}" --benchmark_report_aggregates_only=true --benchmark_format=csv 2> "$work/micro.err" \
+  > "$work/micro.csv" || { echo "compare.sh: the micro-benchmarks failed:" >&2; tail -20 "$work/micro.err" >&2; exit 1; }
 for photo in "${photos[@]}"; do
   name=$(basename "$photo")
   # Names look like "Decode/NAME_median".

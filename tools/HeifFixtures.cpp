@@ -1,5 +1,7 @@
 #include "HeifFixtures.h"
+
 #include "IccFixtures.h"
+#include "PictureFixtures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -143,29 +145,6 @@ std::vector<uint8_t> EncodeHeif(const std::vector<uint8_t>& pixels, int width, i
     return bytes;
 }
 
-std::vector<uint8_t> HeifTestPixels(int width, int height, bool alpha) {
-    const int channels = alpha ? 4 : 3;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
-                                             static_cast<size_t>(channels);
-            const bool top = y < height / 2;
-            if (top && x < width / 2) {
-                p[0] = p[1] = p[2] = 255;
-            } else if (top) {
-                p[0] = p[1] = p[2] = 0;
-            } else {
-                p[0] = static_cast<uint8_t>(40 + 180 * x / width);
-                p[1] = static_cast<uint8_t>(30 + 200 * y / height);
-                p[2] = static_cast<uint8_t>(200 - 150 * (x + y) / (width + height));
-            }
-            if (alpha) p[3] = static_cast<uint8_t>(255 - 255 * x / (width > 1 ? width - 1 : 1));
-        }
-    }
-    return pixels;
-}
-
 }  // namespace kzm::fixtures
 
 namespace kzm::fixtures {
@@ -191,7 +170,7 @@ size_t BoxType(const std::vector<uint8_t>& bytes, const char* type) {
 }
 
 std::vector<uint8_t> Small(int width, int height, const THeifOptions& options = {}, bool alpha = false) {
-    return EncodeHeif(HeifTestPixels(width, height, alpha), width, height, alpha, options);
+    return EncodeHeif(TestPixels(width, height, alpha), width, height, alpha, options);
 }
 
 }  // namespace
@@ -215,7 +194,7 @@ std::vector<TNamedFile> MakeHeifSamples() {
         {"alpha.avif", Small(64, 48, av1, true)},
         {"coded-p3.heic", Small(64, 48, nclxP3)},
         {"profiled-p3.heic", Small(64, 48, p3)},
-        {"tiles.heic", EncodeHeifGrid(HeifTestPixels(130, 70, false), 130, 70, 64, turned)},
+        {"tiles.heic", EncodeHeifGrid(TestPixels(130, 70, false), 130, 70, 64, turned)},
     };
 }
 

@@ -40,11 +40,6 @@ std::vector<uint8_t> EncodeHeif(const std::vector<uint8_t>& pixels, int width, i
 std::vector<uint8_t> EncodeHeifGrid(const std::vector<uint8_t>& pixels, int width, int height, int tileSize,
                                     const THeifOptions& options);
 
-// The same picture made the way the tests see it: a smooth, colourful picture of that size
-// (EncodeHeif's input), its top-left quarter white, its top-right quarter black, so that a turned
-// or mirrored copy shows. Alpha, when asked for, fades from opaque on the left to clear on the right.
-std::vector<uint8_t> HeifTestPixels(int width, int height, bool alpha);
-
 // Small HEIF files of every kind the tests make (HEIC, turned, mirrored, 10-bit, an odd size, a
 // grid of tiles, AVIF, AVIF with alpha, a Display P3 profile, coded P3 colour), by name (with their extension): seeds
 // for the fuzzer.

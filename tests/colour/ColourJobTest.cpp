@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
-#include <lcms2.h>
 
 #include "IccFixtures.h"
 #include "platform/FileSystem.h"
@@ -16,6 +15,7 @@
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
 #include "robustness/BrokenFixtures.h"
+#include "support/ColourReference.h"
 #include "support/ReducedPicture.h"
 #include "support/TestSupport.h"
 
@@ -51,42 +51,6 @@ std::vector<uint8_t> Layout(const std::vector<uint8_t>& jpeg) {
         return true;
     });
     return markers;
-}
-
-// LittleCMS converting pixels to sRGB in floating point, unoptimised, with the job's intent and
-// black point compensation: the reference the job's 8-bit conversion must meet within one level.
-// Pixels are blue, green, red, or 4 inks (inverted: 0 is full ink); the result is blue, green, red.
-std::vector<uint8_t> FloatingPointSrgb(const std::vector<uint8_t>& profile, const std::vector<uint8_t>& pixels,
-                                       bool inks, bool inverted) {
-    cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform =
-        cmsCreateTransform(in, inks ? TYPE_CMYK_DBL : TYPE_RGB_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
-    EXPECT_NE(transform, nullptr);
-    const size_t step = inks ? 4 : 3;
-    std::vector<uint8_t> bgr;
-    for (size_t at = 0; transform && at + step <= pixels.size(); at += step) {
-        double device[4], rgb[3];
-        if (inks) {
-            for (size_t c = 0; c < 4; ++c) device[c] = (inverted ? 255 - pixels[at + c] : pixels[at + c]) / 2.55;  // percent
-        } else {
-            for (size_t c = 0; c < 3; ++c) device[c] = pixels[at + 2 - c] / 255.0;
-        }
-        cmsDoTransform(transform, device, rgb, 1);
-        for (int c = 2; c >= 0; --c) bgr.push_back(static_cast<uint8_t>(std::lround(std::clamp(rgb[c], 0.0, 1.0) * 255)));
-    }
-    if (transform) cmsDeleteTransform(transform);
-    cmsCloseProfile(srgb);
-    if (in) cmsCloseProfile(in);
-    return bgr;
-}
-
-int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size()) return 256;
-    int largest = 0;
-    for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(int{a[i]} - int{b[i]}));
-    return largest;
 }
 
 std::vector<uint8_t> ColourPhoto() { return test::EncodeJpeg(test::MakeTestPicture(300, 520), 92); }
@@ -153,9 +117,9 @@ TEST(ColourJob, WideGamutPhotographsAreConvertedAfterResampling) {
     for (const auto& c : cases) {
         const TJobResult converted = RunJob(fixtures::WithIccProfile(photo, c.profile, c.chunkSize));
         const std::vector<uint8_t> expected =
-            FloatingPointSrgb(c.profile, PixelBytes(plain.reduced), false, false);
-        EXPECT_LE(LargestDifference(PixelBytes(converted.reduced), expected), 1) << c.name;
-        EXPECT_GE(LargestDifference(PixelBytes(converted.reduced), PixelBytes(plain.reduced)), 10)
+            test::FloatingPointSrgb(c.profile, PixelBytes(plain.reduced), false, false);
+        EXPECT_LE(test::LargestDifference(PixelBytes(converted.reduced), expected), 1) << c.name;
+        EXPECT_GE(test::LargestDifference(PixelBytes(converted.reduced), PixelBytes(plain.reduced)), 10)
             << c.name << ": hardly converted";
         EXPECT_EQ(Layout(converted.copy), Layout(plain.copy)) << c.name;
     }
@@ -227,9 +191,9 @@ TEST(ColourJob, CmykPhotographsWithAProfileAreConvertedThroughIt) {
         int width = 0, height = 0;
         const std::vector<uint8_t> inks = DecodeInks(photo, width, height);
         const std::vector<uint8_t> expected =
-            FloatingPointSrgb(press, ResampledInks(inks, width, height), true, c.options.adobeMarker);
-        EXPECT_LE(LargestDifference(PixelBytes(converted.reduced), expected), 1) << c.name;
-        EXPECT_GE(LargestDifference(PixelBytes(converted.reduced), PixelBytes(plain.reduced)), 10)
+            test::FloatingPointSrgb(press, ResampledInks(inks, width, height), true, c.options.adobeMarker);
+        EXPECT_LE(test::LargestDifference(PixelBytes(converted.reduced), expected), 1) << c.name;
+        EXPECT_GE(test::LargestDifference(PixelBytes(converted.reduced), PixelBytes(plain.reduced)), 10)
             << c.name << ": no different from plain inversion";
         EXPECT_EQ(Layout(converted.copy), Layout(plain.copy)) << c.name;
     }

@@ -297,17 +297,9 @@ TEST(JpegXlJob, TheBatchToolResizesAJpegXlPhotographUpright) {
 TEST(JpegXlJob, WithoutLibjxlTheReasonNamesThePackage) {
     TempDir dir;
     test::WriteFileBytes(dir.File("tall.jxl"), fixtures::EncodeJpegXl(fixtures::TestPixels(320, 480, false), 320, 480, 3, false, Options(false)));
-    const std::string library = test::RunShellOutput("ldconfig -p | awk '/libjxl\\.so\\.0\\.7 / { print $NF; exit }'");
-    if (library.empty()) GTEST_SKIP() << "libjxl.so.0.7 is not in the linker's cache";
-    const std::string hidden = test::RunShellOutput("readlink -f " + test::Quoted(library.substr(0, library.find('\n'))));
     int status = -1;
-    const std::string output = test::RunShellOutput(
-        "unshare -m sh -c " +
-            test::Quoted("mount --bind /dev/null " + hidden.substr(0, hidden.find('\n')) + " && exec " + KZM_BATCH_TOOL + " " +
-                         dir.File("tall.jxl")) +
-            " 2>&1",
-        &status);
-    if (status != 0 && output.find("passed over") == std::string::npos) GTEST_SKIP() << "no mount namespace of its own here: " << output;
+    const std::string output = test::BatchToolWithoutLibrary("libjxl\\.so\\.0\\.7", dir.File("tall.jxl"), &status);
+    if (output.empty()) GTEST_SKIP() << "libjxl.so.0.7 is not in the linker's cache, or no mount namespace of its own here";
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find(dir.File("tall.jxl") + ": passed over (no JPEG XL decoder: install libjxl0.7)"), std::string::npos) << output;
     EXPECT_EQ(test::FilesIn(dir.Path()), std::vector<std::string>{"tall.jxl"});
@@ -316,28 +308,8 @@ TEST(JpegXlJob, WithoutLibjxlTheReasonNamesThePackage) {
 // Damaged and hostile files: each is passed over with its reason, quickly, and nothing is written
 // beside it; the kinds of file they are made from are read when whole.
 TEST(JpegXlRobustness, DamagedFilesArePassedOverQuicklyAndNothingIsWritten) {
-    for (const auto& file : fixtures::MakeDamagedJpegXlFiles()) {
-        SCOPED_TRACE(file.name);
-        TempDir dir;
-        test::WriteFileBytes(dir.File(file.name), file.bytes);
-        TResizeResult result;
-        const double seconds = test::SecondsOf([&] { result = ResizePhotograph(dir.File(file.name), kTargetHeight); });
-        EXPECT_EQ(result.outcome, TResizeOutcome::Unreadable) << result.reasonText;
-        EXPECT_FALSE(result.reasonText.empty());
-        // A size beyond the limit is told as such, as soon as the header is read.
-        if (file.name.find("1073741824") != std::string::npos) {
-            EXPECT_EQ(result.reason, TPassOverReason::TooLarge);
-        }
-        EXPECT_LT(seconds, 1.0);
-        EXPECT_EQ(test::FilesIn(dir.Path()), std::vector<std::string>{file.name});
-        EXPECT_TRUE(test::ReadFileBytes(dir.File(file.name)) == file.bytes);
-    }
-    for (const auto& file : fixtures::MakeJpegXlSamples()) {
-        SCOPED_TRACE(file.name);
-        TempDir dir;
-        test::WriteFileBytes(dir.File(file.name), file.bytes);
-        EXPECT_EQ(ResizePhotograph(dir.File(file.name), 16).outcome, TResizeOutcome::Written);
-    }
+    // A picture claiming 1073741824 pixels a side is beyond the limit.
+    test::ExpectDamagedPassedOverAndSamplesRead(fixtures::MakeDamagedJpegXlFiles(), "1073741824", fixtures::MakeJpegXlSamples());
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <lcms2.h>
 
 #include "processing/CopyWriter.h"
 #include "processing/Resampler.h"
@@ -97,34 +96,6 @@ std::vector<uint8_t> ReducedInks(const fixtures::TRasterPicture& inks) {
     return reduced;
 }
 
-std::vector<uint8_t> FloatingPointSrgb(const std::vector<uint8_t>& profile, const std::vector<uint8_t>& pixels, bool inks) {
-    cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform =
-        cmsCreateTransform(in, inks ? TYPE_CMYK_DBL : TYPE_RGB_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
-    EXPECT_NE(transform, nullptr);
-    const size_t step = inks ? 4 : 3;
-    std::vector<uint8_t> bgr;
-    for (size_t at = 0; transform && at + step <= pixels.size(); at += step) {
-        double device[4], rgb[3];
-        for (size_t c = 0; c < step; ++c) device[c] = inks ? pixels[at + c] / 2.55 : pixels[at + 2 - c] / 255.0;
-        cmsDoTransform(transform, device, rgb, 1);
-        for (int c = 2; c >= 0; --c) bgr.push_back(static_cast<uint8_t>(std::lround(std::clamp(rgb[c], 0.0, 1.0) * 255)));
-    }
-    if (transform) cmsDeleteTransform(transform);
-    cmsCloseProfile(srgb);
-    if (in) cmsCloseProfile(in);
-    return bgr;
-}
-
-int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size()) return 256;
-    int largest = 0;
-    for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(int{a[i]} - int{b[i]}));
-    return largest;
-}
-
 TCopyOf CopyOf(const std::string& name, const std::vector<uint8_t>& file) {
     TempDir dir;
     WriteFileBytes(dir.File(name), file);
@@ -135,20 +106,6 @@ TCopyOf CopyOf(const std::string& name, const std::vector<uint8_t>& file) {
     made.copy = ReadFileBytes(result.outputPath);
     EXPECT_TRUE(made.copy == EncodeJpeg(made.reduced, kCopyQuality)) << "the copy is not its picture encoded";
     return made;
-}
-
-std::string BatchToolWithoutLibrary(const std::string& soname, const std::string& path) {
-    const std::string library = RunShellOutput("ldconfig -p | awk '/" + soname + " / { print $NF; exit }'");
-    if (library.empty()) return {};
-    const std::string hidden = RunShellOutput("readlink -f " + Quoted(library.substr(0, library.find('\n'))));
-    int status = -1;
-    const std::string output = RunShellOutput(
-        "unshare -m sh -c " +
-            Quoted("mount --bind /dev/null " + hidden.substr(0, hidden.find('\n')) + " && exec " + KZM_BATCH_TOOL + " " + path) +
-            " 2>&1",
-        &status);
-    if (status != 0 && output.find("passed over") == std::string::npos) return {};
-    return output;
 }
 
 }  // namespace kzm::test

@@ -10,6 +10,7 @@
 
 #include "TiffPngFixtures.h"
 #include "platform/Bitmap.h"
+#include "support/ColourReference.h"
 
 namespace kzm::test {
 
@@ -30,12 +31,6 @@ TBitmap Reduced(TBitmap picture);
 // 8-bit inks resampled channel by channel to the copy's height (4 bytes a pixel).
 std::vector<uint8_t> ReducedInks(const fixtures::TRasterPicture& inks);
 
-// LittleCMS converting blue, green, red pixels (or inks, 255 full ink) to sRGB in floating point,
-// unoptimised, with the job's intent and black point compensation: what the job's conversion must
-// meet within one level.
-std::vector<uint8_t> FloatingPointSrgb(const std::vector<uint8_t>& profile, const std::vector<uint8_t>& pixels, bool inks);
-int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
-
 // What the job makes of the file written as `name` in a fresh folder: the copy's picture (the job's
 // own pieces) and the copy's bytes, which must be that picture encoded at quality 100; checked here.
 struct TCopyOf {
@@ -43,10 +38,5 @@ struct TCopyOf {
     std::vector<uint8_t> copy;
 };
 TCopyOf CopyOf(const std::string& name, const std::vector<uint8_t>& file);
-
-// Runs the batch tool on the file with the library of that soname hidden (an empty file mounted
-// over it, in a mount namespace of its own); what it printed, or empty when the machine allows no
-// such namespace.
-std::string BatchToolWithoutLibrary(const std::string& soname, const std::string& path);
 
 }  // namespace kzm::test

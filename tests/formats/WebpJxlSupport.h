@@ -1,18 +1,21 @@
 #pragma once
 // What the WebP and JPEG XL tests share: pictures made from a fixture's own pixels as the program
-// should show them, the job's resampling of a whole picture, and the colour reference.
+// should show them, the job's resampling of a whole picture, and the table of damaged files.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
-#include <lcms2.h>
-
+#include "PictureFixtures.h"
 #include "platform/Bitmap.h"
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
+#include "support/ColourReference.h"
 #include "support/TestSupport.h"
 
 namespace kzm::test {
@@ -46,37 +49,11 @@ inline TBitmap Reduced(TBitmap picture) {
     return reduced;
 }
 
-inline int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size()) return 256;
-    int largest = 0;
-    for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
-    return largest;
-}
 inline double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     if (a.size() != b.size() || a.empty()) return 1e9;
     double sum = 0;
     for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
     return sum / static_cast<double>(a.size());
-}
-
-// LittleCMS converting blue, green, red pixels to sRGB in floating point, unoptimised, with the
-// job's intent and black point compensation: the reference the job must meet within one level.
-inline std::vector<uint8_t> FloatingPointSrgb(const std::vector<uint8_t>& profile, const std::vector<uint8_t>& bgr) {
-    cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(in, TYPE_RGB_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                                 cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
-    std::vector<uint8_t> out;
-    for (size_t at = 0; transform && at + 3 <= bgr.size(); at += 3) {
-        double device[3], rgb[3];
-        for (size_t c = 0; c < 3; ++c) device[c] = bgr[at + 2 - c] / 255.0;
-        cmsDoTransform(transform, device, rgb, 1);
-        for (int c = 2; c >= 0; --c) out.push_back(static_cast<uint8_t>(std::lround(std::clamp(rgb[c], 0.0, 1.0) * 255)));
-    }
-    if (transform) cmsDeleteTransform(transform);
-    cmsCloseProfile(srgb);
-    if (in) cmsCloseProfile(in);
-    return out;
 }
 
 // Seconds a call takes.
@@ -85,6 +62,35 @@ double SecondsOf(Call call) {
     const auto start = std::chrono::steady_clock::now();
     call();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each damaged file is passed over with its reason, quickly, and nothing is written beside it or
+// changed in it; one whose name holds `tooLargeMark` is told as too large, as soon as its header is
+// read. Each sample, whole, is read.
+inline void ExpectDamagedPassedOverAndSamplesRead(const std::vector<fixtures::TFixtureFile>& damaged,
+                                                  const std::string& tooLargeMark,
+                                                  const std::vector<fixtures::TFixtureFile>& samples) {
+    for (const auto& file : damaged) {
+        SCOPED_TRACE(file.name);
+        TempDir dir;
+        WriteFileBytes(dir.File(file.name), file.bytes);
+        TResizeResult result;
+        const double seconds = SecondsOf([&] { result = ResizePhotograph(dir.File(file.name), kTargetHeight); });
+        EXPECT_EQ(result.outcome, TResizeOutcome::Unreadable) << result.reasonText;
+        EXPECT_FALSE(result.reasonText.empty());
+        if (file.name.find(tooLargeMark) != std::string::npos) {
+            EXPECT_EQ(result.reason, TPassOverReason::TooLarge);
+        }
+        EXPECT_LT(seconds, 1.0);
+        EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{file.name});
+        EXPECT_TRUE(ReadFileBytes(dir.File(file.name)) == file.bytes);
+    }
+    for (const auto& file : samples) {
+        SCOPED_TRACE(file.name);
+        TempDir dir;
+        WriteFileBytes(dir.File(file.name), file.bytes);
+        EXPECT_EQ(ResizePhotograph(dir.File(file.name), 16).outcome, TResizeOutcome::Written);
+    }
 }
 
 }  // namespace kzm::test

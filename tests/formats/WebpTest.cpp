@@ -225,17 +225,9 @@ TEST(WebpJob, TheBatchToolResizesAWebpPhotographUpright) {
 TEST(WebpJob, WithoutLibwebpTheReasonNamesThePackage) {
     TempDir dir;
     test::WriteFileBytes(dir.File("tall.webp"), fixtures::EncodeWebp(fixtures::TestPixels(320, 480, false), 320, 480, false, Lossy()));
-    const std::string library = test::RunShellOutput("ldconfig -p | awk '/libwebp\\.so\\.7 / { print $NF; exit }'");
-    if (library.empty()) GTEST_SKIP() << "libwebp.so.7 is not in the linker's cache";
-    const std::string hidden = test::RunShellOutput("readlink -f " + test::Quoted(library.substr(0, library.find('\n'))));
     int status = -1;
-    const std::string output = test::RunShellOutput(
-        "unshare -m sh -c " +
-            test::Quoted("mount --bind /dev/null " + hidden.substr(0, hidden.find('\n')) + " && exec " + KZM_BATCH_TOOL + " " +
-                         dir.File("tall.webp")) +
-            " 2>&1",
-        &status);
-    if (status != 0 && output.find("passed over") == std::string::npos) GTEST_SKIP() << "no mount namespace of its own here: " << output;
+    const std::string output = test::BatchToolWithoutLibrary("libwebp\\.so\\.7", dir.File("tall.webp"), &status);
+    if (output.empty()) GTEST_SKIP() << "libwebp.so.7 is not in the linker's cache, or no mount namespace of its own here";
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find(dir.File("tall.webp") + ": passed over (no WebP decoder: install libwebp7)"), std::string::npos) << output;
     EXPECT_EQ(test::FilesIn(dir.Path()), std::vector<std::string>{"tall.webp"});
@@ -244,28 +236,8 @@ TEST(WebpJob, WithoutLibwebpTheReasonNamesThePackage) {
 // Damaged and hostile files: each is passed over with its reason, quickly, and nothing is written
 // beside it; the kinds of file they are made from are read when whole.
 TEST(WebpRobustness, DamagedFilesArePassedOverQuicklyAndNothingIsWritten) {
-    for (const auto& file : fixtures::MakeDamagedWebpFiles()) {
-        SCOPED_TRACE(file.name);
-        TempDir dir;
-        test::WriteFileBytes(dir.File(file.name), file.bytes);
-        TResizeResult result;
-        const double seconds = test::SecondsOf([&] { result = ResizePhotograph(dir.File(file.name), kTargetHeight); });
-        EXPECT_EQ(result.outcome, TResizeOutcome::Unreadable) << result.reasonText;
-        EXPECT_FALSE(result.reasonText.empty());
-        // A size beyond the limit is told as such, before anything is decoded.
-        if (file.name.find("100000") != std::string::npos) {
-            EXPECT_EQ(result.reason, TPassOverReason::TooLarge);
-        }
-        EXPECT_LT(seconds, 1.0);
-        EXPECT_EQ(test::FilesIn(dir.Path()), std::vector<std::string>{file.name});
-        EXPECT_TRUE(test::ReadFileBytes(dir.File(file.name)) == file.bytes);
-    }
-    for (const auto& file : fixtures::MakeWebpSamples()) {
-        SCOPED_TRACE(file.name);
-        TempDir dir;
-        test::WriteFileBytes(dir.File(file.name), file.bytes);
-        EXPECT_EQ(ResizePhotograph(dir.File(file.name), 16).outcome, TResizeOutcome::Written);
-    }
+    // A canvas of 100000 pixels a side is beyond the limit.
+    test::ExpectDamagedPassedOverAndSamplesRead(fixtures::MakeDamagedWebpFiles(), "100000", fixtures::MakeWebpSamples());
 }
 
 }  // namespace

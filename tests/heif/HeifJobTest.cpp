@@ -9,17 +9,18 @@
 #include <cstdlib>
 #include <memory>
 
-#include <lcms2.h>
 #include <libheif/heif.h>
 
 #include "HeifFixtures.h"
 #include "IccFixtures.h"
+#include "PictureFixtures.h"
 #include "platform/CopyName.h"
 #include "processing/CopyWriter.h"
 #include "processing/HeifDecoder.h"
 #include "processing/Orientation.h"
 #include "processing/Resampler.h"
 #include "processing/ResizeJob.h"
+#include "support/ColourReference.h"
 #include "support/JpegFiles.h"
 #include "support/ReducedPicture.h"
 #include "support/TestSupport.h"
@@ -70,10 +71,10 @@ TBitmap LibheifPicture(const std::vector<uint8_t>& file) {
     return picture;
 }
 
-// The fixture's own pixels (HeifTestPixels) as the program should show them: laid on white,
+// The fixture's own pixels (TestPixels) as the program should show them: laid on white,
 // turned upright by the orientation the file stores.
 TBitmap UprightOriginal(int width, int height, bool alpha, int orientation) {
-    const std::vector<uint8_t> pixels = fixtures::HeifTestPixels(width, height, alpha);
+    const std::vector<uint8_t> pixels = fixtures::TestPixels(width, height, alpha);
     TBitmap picture;
     picture.SetPixelFormat(TPixelFormat::pf24bit);
     picture.SetWidth(width);
@@ -141,7 +142,7 @@ TEST(HeifJob, CopiesAreLibheifsPictureResampledAndEncodedAsEveryCopy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const std::vector<uint8_t> pixels = fixtures::HeifTestPixels(c.width, c.height, c.alpha);
+        const std::vector<uint8_t> pixels = fixtures::TestPixels(c.width, c.height, c.alpha);
         const std::vector<uint8_t> file =
             c.gridTile > 0 ? fixtures::EncodeHeifGrid(pixels, c.width, c.height, c.gridTile, c.options)
                            : fixtures::EncodeHeif(pixels, c.width, c.height, c.alpha, c.options);
@@ -169,7 +170,7 @@ TEST(HeifJob, CopiesAreLibheifsPictureResampledAndEncodedAsEveryCopy) {
 // batch tool lets libheif use the processors its jobs leave over.
 TEST(HeifJob, TileThreadsGiveThePictureOneThreadGives) {
     TempDir dir;
-    test::WriteFileBytes(dir.File("tiles.heic"), fixtures::EncodeHeifGrid(fixtures::HeifTestPixels(900, 640, false), 900,
+    test::WriteFileBytes(dir.File("tiles.heic"), fixtures::EncodeHeifGrid(fixtures::TestPixels(900, 640, false), 900,
                                                                           640, 128, Options(false)));
     const std::vector<uint8_t> alone = PixelBytes(test::ReducedPicture(dir.File("tiles.heic")));
     TDecodeSettings threads;
@@ -177,34 +178,6 @@ TEST(HeifJob, TileThreadsGiveThePictureOneThreadGives) {
     for (int run = 0; run < 4; ++run)
         EXPECT_TRUE(PixelBytes(test::ReducedPicture(dir.File("tiles.heic"), kTargetHeight, threads)) == alone) << "run " << run;
     EXPECT_EQ(alone.size(), size_t{563} * kTargetHeight * 3);
-}
-
-// LittleCMS converting blue, green, red pixels to sRGB in floating point, unoptimised, with the
-// job's intent and black point compensation: the reference the job must meet within one level.
-std::vector<uint8_t> FloatingPointSrgb(const std::vector<uint8_t>& profile, const std::vector<uint8_t>& bgr) {
-    cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(in, TYPE_RGB_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                                 cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
-    EXPECT_NE(transform, nullptr);
-    std::vector<uint8_t> out;
-    for (size_t at = 0; transform && at + 3 <= bgr.size(); at += 3) {
-        double device[3], rgb[3];
-        for (size_t c = 0; c < 3; ++c) device[c] = bgr[at + 2 - c] / 255.0;
-        cmsDoTransform(transform, device, rgb, 1);
-        for (int c = 2; c >= 0; --c) out.push_back(static_cast<uint8_t>(std::lround(std::clamp(rgb[c], 0.0, 1.0) * 255)));
-    }
-    if (transform) cmsDeleteTransform(transform);
-    cmsCloseProfile(srgb);
-    if (in) cmsCloseProfile(in);
-    return out;
-}
-
-int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size()) return 256;
-    int largest = 0;
-    for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
-    return largest;
 }
 
 TEST(HeifJob, ColourProfilesAndCodedColoursTakeTheColourDecision) {
@@ -231,7 +204,7 @@ TEST(HeifJob, ColourProfilesAndCodedColoursTakeTheColourDecision) {
         options.iccProfile = c.icc;
         options.nclxPrimaries = c.primaries;
         options.nclxTransfer = c.transfer;
-        const std::vector<uint8_t> file = fixtures::EncodeHeif(fixtures::HeifTestPixels(600, 450, false), 600, 450, false, options);
+        const std::vector<uint8_t> file = fixtures::EncodeHeif(fixtures::TestPixels(600, 450, false), 600, 450, false, options);
         TempDir dir;
         test::WriteFileBytes(dir.File("phone.heic"), file);
         const TBitmap copyPicture = test::ReducedPicture(dir.File("phone.heic"));
@@ -242,7 +215,7 @@ TEST(HeifJob, ColourProfilesAndCodedColoursTakeTheColourDecision) {
         if (c.means.empty()) {
             EXPECT_TRUE(PixelBytes(copyPicture) == reduced);
         } else {
-            EXPECT_LE(LargestDifference(PixelBytes(copyPicture), FloatingPointSrgb(c.means, reduced)), 1);
+            EXPECT_LE(test::LargestDifference(PixelBytes(copyPicture), test::FloatingPointSrgb(c.means, reduced)), 1);
             EXPECT_FALSE(PixelBytes(copyPicture) == reduced);
         }
     }
@@ -250,7 +223,7 @@ TEST(HeifJob, ColourProfilesAndCodedColoursTakeTheColourDecision) {
 
 TEST(HeifJob, ContentChoosesTheDecoderAndOneNameGivesOneCopy) {
     TempDir dir;
-    const std::vector<uint8_t> heic = fixtures::EncodeHeif(fixtures::HeifTestPixels(640, 480, false), 640, 480, false, Options(false));
+    const std::vector<uint8_t> heic = fixtures::EncodeHeif(fixtures::TestPixels(640, 480, false), 640, 480, false, Options(false));
     // A HEIC photograph under a JPEG name and a JPEG one under a HEIC name are resized by what
     // they hold.
     test::WriteFileBytes(dir.File("beach.jpg"), heic);
@@ -274,7 +247,7 @@ TEST(HeifJob, TheBatchToolResizesAHeicPhotographUpright) {
     TempDir dir;
     THeifOptions turned = Options(false, 6);
     test::WriteFileBytes(dir.File("photo.HEIC"),
-                         fixtures::EncodeHeif(fixtures::HeifTestPixels(800, 600, false), 800, 600, false, turned));
+                         fixtures::EncodeHeif(fixtures::TestPixels(800, 600, false), 800, 600, false, turned));
     test::WriteFileBytes(dir.File("broken.heic"), {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0,
                                                    'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
     int status = -1;
@@ -295,19 +268,10 @@ TEST(HeifJob, TheBatchToolResizesAHeicPhotographUpright) {
 TEST(HeifJob, WithoutLibheifTheReasonNamesThePackage) {
     TempDir dir;
     test::WriteFileBytes(dir.File("tall.heic"),
-                         fixtures::EncodeHeif(fixtures::HeifTestPixels(320, 480, false), 320, 480, false, Options(false)));
-    const std::string library = test::RunShellOutput("ldconfig -p | awk '/libheif\\.so\\.1 / { print $NF; exit }'");
-    if (library.empty()) GTEST_SKIP() << "libheif.so.1 is not in the linker's cache";
-    const std::string hidden = test::RunShellOutput("readlink -f " + test::Quoted(library.substr(0, library.find('\n'))));
+                         fixtures::EncodeHeif(fixtures::TestPixels(320, 480, false), 320, 480, false, Options(false)));
     int status = -1;
-    const std::string output = test::RunShellOutput(
-        "unshare -m sh -c " +
-            test::Quoted("mount --bind /dev/null " + hidden.substr(0, hidden.find('\n')) + " && exec " +
-                         KZM_BATCH_TOOL + " " + dir.File("tall.heic")) +
-            " 2>&1",
-        &status);
-    if (status != 0 && output.find("passed over") == std::string::npos)
-        GTEST_SKIP() << "no mount namespace of its own here: " << output;
+    const std::string output = test::BatchToolWithoutLibrary("libheif\\.so\\.1", dir.File("tall.heic"), &status);
+    if (output.empty()) GTEST_SKIP() << "libheif.so.1 is not in the linker's cache, or no mount namespace of its own here";
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find(dir.File("tall.heic") + ": passed over (no HEIF decoder: install libheif1)"), std::string::npos)
         << output;

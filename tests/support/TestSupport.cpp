@@ -183,4 +183,19 @@ std::vector<uint8_t> WithSegment(std::vector<uint8_t> jpeg, const std::vector<ui
     return jpeg;
 }
 
+std::string BatchToolWithoutLibrary(const std::string& soname, const std::string& path, int* status) {
+    const std::string library = RunShellOutput("ldconfig -p | awk '/" + soname + " / { print $NF; exit }'");
+    if (library.empty()) return {};
+    const std::string hidden = RunShellOutput("readlink -f " + Quoted(library.substr(0, library.find('\n'))));
+    int ran = -1;
+    const std::string output = RunShellOutput(
+        "unshare -m sh -c " +
+            Quoted("mount --bind /dev/null " + hidden.substr(0, hidden.find('\n')) + " && exec " + KZM_BATCH_TOOL + " " + path) +
+            " 2>&1",
+        &ran);
+    if (status) *status = ran;
+    if (ran != 0 && output.find("passed over") == std::string::npos) return {};
+    return output;
+}
+
 }  // namespace kzm::test

@@ -53,6 +53,11 @@ std::string Quoted(const std::string& text);
 int RunShell(const std::string& command);
 // Runs a shell command and returns what it printed on standard output.
 std::string RunShellOutput(const std::string& command, int* status = nullptr);
+// Runs the batch tool on the file with the library of that soname (a grep pattern, such as
+// "libheif\\.so\\.1") hidden: an empty file mounted over it, in a mount namespace of its own. Returns
+// what it printed (standard output and error) and its exit status, or an empty string when the
+// library is not in the linker's cache or the machine allows no such namespace.
+std::string BatchToolWithoutLibrary(const std::string& soname, const std::string& path, int* status = nullptr);
 
 // The folder of real photographs shipped beside the project (empty string when absent).
 std::string SharedPhotosDir();

@@ -7,6 +7,7 @@
 
 #include "HeifFixtures.h"
 #include "MainWindowFixture.h"
+#include "PictureFixtures.h"
 #include "WindowTestSupport.h"
 #include "platform/CopyName.h"
 #include "platform/FileSystem.h"
@@ -77,7 +78,7 @@ TEST_F(MainWindowTest, EveryKindOfPhotographGivesTheBatchToolsCopy) {
         {"sideways.jpg", WithSegment(colour, ExifSegment(6, false))},
         {"mirrored.jpg", WithSegment(colour, ExifSegment(2, true))},
         {"gray.jpg", EncodeWithLibjpeg({.width = 500, .height = 820, .colour = TJpegColour::Gray})},
-        {"phone.HEIC", fixtures::EncodeHeif(fixtures::HeifTestPixels(640, 480, false), 640, 480, false, turned)},
+        {"phone.HEIC", fixtures::EncodeHeif(fixtures::TestPixels(640, 480, false), 640, 480, false, turned)},
     };
     std::vector<std::string> paths, names;
     for (const auto& photograph : photographs) {
